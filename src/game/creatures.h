@@ -1,0 +1,4 @@
+// Water flies and enemies.
+#pragma once
+
+void creaturesStep();

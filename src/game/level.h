@@ -1,0 +1,40 @@
+// The level file "game.lvl": fixed-size records, one per level.
+#pragma once
+
+#include <cstdint>
+
+#pragma pack(push, 1)
+struct PlacedObject {
+    uint8_t phase;
+    uint8_t counter;
+    int16_t x;
+    int16_t y;
+    uint8_t kind;
+    uint16_t image;
+};
+struct LevelRecord {
+    uint8_t reserved;
+    uint16_t objectCount;
+    PlacedObject objects[251];
+    int16_t startX, startY;
+    int16_t finishX, finishY;
+    uint8_t backColour;
+    int16_t boundLeft, boundTop, boundRight, boundBottom;
+};
+#pragma pack(pop)
+static_assert(sizeof(PlacedObject) == 9, "PlacedObject is 9 bytes in the file");
+static_assert(sizeof(LevelRecord) == 2279, "LevelRecord is 2,279 bytes in the file");
+
+constexpr int kMaxObjects = 250;
+
+extern LevelRecord currentLevel;
+extern uint8_t levelNumber;
+extern uint8_t levelBackColour;
+// Set when the latest readLevel created "game.lvl" because it did not exist.
+extern bool levelFileCreated;
+
+void setDefaultLevel(LevelRecord& r);
+bool readLevel(uint8_t n);
+void saveLevel(uint8_t n);
+void deleteLevelFile();
+void advanceLevel();

@@ -1,0 +1,24 @@
+// Mouse service: the program's own cursor, the driver's event handler and the keyboard mouse.
+#pragma once
+
+#include <cstdint>
+
+extern bool mouseInstalled, driverPresent, cursorWanted, cursorDrawn;
+extern bool leftDown, rightDown, leftReleased, rightReleased;
+extern uint8_t kbdMouseSpeed;
+extern int16_t kbdMouseStepX, kbdMouseStepY;
+
+void initMouse();
+void doneMouse();
+void showMouseCursor();
+void hideMouseCursor();
+uint8_t mouseButtons();
+bool takeLeftRelease();
+bool takeRightRelease();
+int16_t mouseX();
+int16_t mouseY();
+bool mouseInRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+uint32_t freeDosMemory();
+// Keyboard mouse: the key step (true when the event is consumed) and the movement step.
+bool keyboardMouseKeyStep();
+void keyboardMouseMoveStep();

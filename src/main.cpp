@@ -1,0 +1,8 @@
+// The product: the program on the SDL2 window host.
+#include "platform/machine.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) {
+    MachineConfig cfg;
+    return machineRun(cfg, argc, argv, programMain);
+}

@@ -1,0 +1,77 @@
+// The machine seen from the outside: what a host (the window, or the scripted runs of the
+// tests) sets up, feeds and reads. Program code does not include this header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MachineConfig {
+    // Conventional memory: the heap and the free DOS memory above it. The rest of the
+    // 640 KB holds the interrupt table, the BIOS data area and the program image.
+    uint32_t heapBytes = 192 * 1024;
+    uint32_t dosFreeBytes = 0;   // 0: all conventional memory left above the heap
+    bool mouseDriver = true;
+    bool xmsDriver = true;
+    uint32_t xmsKB = 15 * 1024;
+};
+
+// The program's entry, as the shell defines it.
+using ProgramEntry = int (*)();
+
+// Resets the whole machine to power-on state with the configuration, records the command
+// line, runs the program entry and then the exit chain, and returns the exit code. Signals
+// (SIGINT, SIGTERM, SIGHUP) end the program as a run-time failure at the next poll point;
+// a broken standard output is a failed console write.
+int machineRun(const MachineConfig& cfg, int argc, char** argv, ProgramEntry entry);
+
+// ---------------------------------------------------------------------------------------
+// Input from the host
+// ---------------------------------------------------------------------------------------
+// A key of the PC keyboard by its set-1 make code; extended keys carry 0xE0 in the high
+// byte (0xE048 grey Up, 0xE038 right Alt). 0xE11D is the Pause key, whose press sends
+// E1 1D 45 E1 9D C5 and whose release sends nothing. Held keys repeat (the last one
+// pressed) at the keyboard's typematic rate, as make codes.
+void keyboardKeyEvent(uint16_t key, bool down);
+void keyboardReleaseAll();  // focus lost: every held key gets its break code
+bool keyboardKeyHeld(uint16_t key);
+// The LED byte last sent with command 0xED (bit 0 Scroll, 1 Num, 2 Caps).
+uint8_t keyboardLeds();
+
+// The pointer moved by (dx, dy) screen pixels; one pixel is one mickey.
+void mouseMotion(int dx, int dy);
+void mouseButtonsChanged(uint8_t buttons);  // bit 0 left, bit 1 right, bit 2 middle
+bool mouseHandlerHooked();                  // a program event handler is installed
+
+// ---------------------------------------------------------------------------------------
+// Output to the host
+// ---------------------------------------------------------------------------------------
+bool displayGraphics();        // a graphics mode (0x13 family) is set
+int displayWidth();            // 320 in graphics modes
+int displayHeight();           // 240 or 200: the lines the CRTC timing displays
+double displayRefreshHz();     // from the CRTC timing and dot clock
+// Converts the displayed frame (at the start address latched at the last retrace) through
+// the DAC into 0x00RRGGBB pixels, displayWidth() x displayHeight(), row by row.
+void displayRender(uint32_t* out);
+// The six-bit DAC as it stands (768 bytes).
+const uint8_t* displayDac();
+// Direct views for tests: plane p (0..3) of display memory, 64 KB each.
+const uint8_t* vgaPlane(int p);
+uint8_t vgaSeqReg(uint8_t index);
+uint8_t vgaGcReg(uint8_t index);
+uint8_t vgaCrtcReg(uint8_t index);
+uint8_t vgaMiscOutput();
+uint16_t vgaDisplayedStart();  // start address in effect (latched at the last retrace)
+
+// Clock of the machine in nanoseconds since power-on.
+uint64_t machineNow();
+// Time of the next event the machine itself has scheduled (tick, retrace edge, key byte,
+// typematic repeat, mouse event), or UINT64_MAX.
+uint64_t machineNextEvent();
+// Number of timer ticks (system tick interrupts) delivered since power-on.
+uint64_t machineTimerTicks();
+// The divisor of timer channel 0 (65536 for 0).
+uint32_t timerChipDivisor();
+// Captured conventional memory (for tests that look at the BIOS data area and buffers).
+uint8_t* conventionalMemory();
+uint32_t dosLargestFreeBytes();

@@ -1,0 +1,191 @@
+// The PC the program runs on: the machine services the program takes from DOS, the BIOS,
+// the VGA, the timer chip, the keyboard controller, the interrupt controller, the mouse
+// driver and the extended-memory driver. Program code includes this header only; nothing
+// here names the window system.
+//
+// Interrupts never preempt program code. They are delivered at poll points: a read of a
+// status port (0x3DA, 0x64) and every call of pollPoint(). At a poll point every interrupt
+// that has fallen due since the last one runs, in time order (timer ticks: the system tick
+// handler, then vector 0x1C; keyboard bytes: vector 9; mouse events: the driver's event
+// handler). When nothing is due, the poll point waits for the next due event (the real
+// clock sleeps, the virtual clock of the tests jumps). While interrupts are disabled
+// (cli) or an interrupt is being delivered, a poll point delivers nothing and never waits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---------------------------------------------------------------------------------------
+// Real-mode addresses and conventional memory
+// ---------------------------------------------------------------------------------------
+
+// A real-mode far address, laid out as in memory: offset word first, then segment word.
+struct FarAddr {
+    uint16_t off = 0;
+    uint16_t seg = 0;
+    uint32_t linear() const { return (uint32_t(seg) << 4) + off; }
+    bool isNull() const { return off == 0 && seg == 0; }
+    uint32_t packed() const { return (uint32_t(seg) << 16) | off; }
+    static FarAddr fromPacked(uint32_t v) { return FarAddr{uint16_t(v), uint16_t(v >> 16)}; }
+};
+
+constexpr uint32_t kConventionalTop = 0xA0000;  // 640 KB
+constexpr uint16_t kVgaSegment = 0xA000;
+constexpr uint16_t kTextSegment = 0xB800;
+constexpr uint16_t kBiosDataSegment = 0x0040;
+
+// Pointer to the byte at a real-mode address in conventional memory, the BIOS data area or
+// the colour text screen (B800:0000 .. B800:0FFF). Null for the VGA window and for any
+// address outside what the machine has: display memory is reached only through
+// peekb/pokeb/vgaRead/vgaWrite, which route through the VGA's registers.
+uint8_t* realPtr(FarAddr a);
+inline uint8_t* realPtr(uint16_t seg, uint16_t off) { return realPtr(FarAddr{off, seg}); }
+
+// The real-mode address of a byte inside conventional memory (heap, DOS blocks, data
+// segment). p must point into the machine's memory; the offset is kept below 16.
+FarAddr farAddrOf(const void* p);
+
+// Byte and word access at any real-mode address; the A000 window goes through the VGA
+// (map mask, read map, write mode, latches, raster op), as a processor access would.
+uint8_t peekb(FarAddr a);
+void pokeb(FarAddr a, uint8_t v);
+uint16_t peekw(FarAddr a);
+void pokew(FarAddr a, uint16_t v);
+inline uint8_t peekb(uint16_t seg, uint16_t off) { return peekb(FarAddr{off, seg}); }
+inline void pokeb(uint16_t seg, uint16_t off, uint8_t v) { pokeb(FarAddr{off, seg}, v); }
+inline uint16_t peekw(uint16_t seg, uint16_t off) { return peekw(FarAddr{off, seg}); }
+inline void pokew(uint16_t seg, uint16_t off, uint16_t v) { pokew(FarAddr{off, seg}, v); }
+
+// Processor access to the A000 window at an offset (0 .. 0xFFFF): the fast path of the
+// drawing routines. Same effect as peekb/pokeb at A000:offset.
+uint8_t vgaRead(uint16_t offset);
+void vgaWrite(uint16_t offset, uint8_t v);
+
+// The program's data segment: program-lifetime storage with a real-mode address, for
+// constant tables that the program hands to the BIOS or to drivers by address. Never freed.
+uint8_t* dataSegmentAlloc(uint32_t bytes);
+
+// The program heap (a fixed region of conventional memory). heapAlloc of more than
+// heapMaxAvail() is a run-time failure (heap overflow, code 203), as in the language run
+// time: callers test heapMaxAvail() first. Blocks are 16-byte aligned.
+void* heapAlloc(uint32_t bytes);
+void heapFree(void* p, uint32_t bytes);
+uint32_t heapMaxAvail();  // largest free block in bytes
+uint32_t heapMemAvail();  // all free bytes
+
+// DOS memory blocks (INT 21h 48h, 4Ah, 49h) in paragraphs of 16 bytes, from the
+// conventional memory above the program's heap.
+struct DosAllocResult {
+    bool ok = false;
+    uint16_t segment = 0;   // of the new block, when ok
+    uint16_t largest = 0;   // largest free block in paragraphs, when not ok
+};
+DosAllocResult dosAllocate(uint16_t paragraphs);
+// Resize in place; on failure the block is unchanged and *largest (if given) receives the
+// largest size the block could have.
+bool dosResize(uint16_t segment, uint16_t paragraphs, uint16_t* largest = nullptr);
+bool dosFreeBlock(uint16_t segment);
+
+// ---------------------------------------------------------------------------------------
+// Ports: VGA 0x3C0-0x3DA, timer 0x40/0x43, keyboard 0x60/0x64, interrupt controller 0x20
+// ---------------------------------------------------------------------------------------
+void outp(uint16_t port, uint8_t v);
+void outpw(uint16_t port, uint16_t v);  // low byte to port, high byte to port + 1
+uint8_t inp(uint16_t port);             // 0x3DA and 0x64 are poll points
+
+// ---------------------------------------------------------------------------------------
+// Interrupts
+// ---------------------------------------------------------------------------------------
+using InterruptHandler = void (*)();
+InterruptHandler getVector(uint8_t n);
+void setVector(uint8_t n, InterruptHandler h);
+void disableInterrupts();  // cli
+void enableInterrupts();   // sti
+bool interruptsEnabled();
+
+// One pass of a busy-wait loop: delivers what is due, or waits for the next due event.
+void pollPoint();
+
+// ---------------------------------------------------------------------------------------
+// BIOS
+// ---------------------------------------------------------------------------------------
+void biosSetMode(uint8_t mode);  // INT 10h AH=0: modes 3 and 0x13
+// INT 10h AX=1012h: load DAC registers first .. first+count-1 from 3-byte entries at table.
+void biosSetDacBlock(uint16_t first, uint16_t count, FarAddr table);
+// INT 16h: function 0 waits for a key and returns (scan code << 8) | character; function 1
+// tells whether one is waiting. They read the type-ahead buffer that the system's own
+// keyboard handler fills while vector 9 is the system's.
+uint16_t biosReadKey();
+bool biosKeyWaiting();
+
+// ---------------------------------------------------------------------------------------
+// DOS: files, console, command line, termination
+// ---------------------------------------------------------------------------------------
+// File handles are small non-negative numbers; -1 is failure. Names are looked up in the
+// current directory first exactly as given and then with any upper/lower case, as the DOS
+// file system ignores case.
+int dosOpen(const std::string& name, bool write);  // existing file, read or read/write
+int dosCreate(const std::string& name);            // create or truncate, read/write
+// A short count is end of file; -1 is an operating-system error.
+int32_t dosRead(int handle, void* buf, uint32_t bytes);
+int32_t dosWrite(int handle, const void* buf, uint32_t bytes);
+int32_t dosSeek(int handle, int32_t pos);  // from the start; returns the new position or -1
+int32_t dosFileSize(int handle);
+bool dosFlush(int handle);                 // commit to the disk
+bool dosClose(int handle);
+bool dosDelete(const std::string& name);
+// Renames, replacing any file of the new name in one step.
+bool dosRename(const std::string& from, const std::string& to);
+bool dosFileExists(const std::string& name);
+
+// Console output on standard output; the program writes its own CR LF line ends. A failed
+// write is a run-time failure (code 101).
+void consoleWrite(const std::string& text);
+void consoleWriteLine(const std::string& text);  // text followed by CR LF
+
+// The command line: paramCount() arguments after the program, paramStr(0) is the program
+// path (the full path of the program file), paramStr(i) the i-th argument.
+int paramCount();
+std::string paramStr(int i);
+
+// The run time's chain of exit procedures. At every termination the run time takes the
+// procedure at the head, clears the head and calls it, until the head stays empty; each
+// procedure puts its predecessor back at the head.
+using ExitProcedure = void (*)();
+ExitProcedure getExitProc();
+void setExitProc(ExitProcedure p);
+// Ends the program with an exit code (through the exit chain). Inside an exit procedure it
+// replaces the exit code, drops any pending run-time failure, and the chain goes on.
+[[noreturn]] void dosExit(uint8_t code);
+// A run-time failure (for example 100 read error, 101 write error, 203 heap overflow,
+// 255 break by signal): the chain runs, and unless an exit procedure replaced it the run
+// time prints "Runtime error N" and ends with exit code N.
+[[noreturn]] void runtimeError(uint8_t code);
+uint8_t exitCode();  // the code termination will end with (readable in exit procedures)
+
+// ---------------------------------------------------------------------------------------
+// Mouse driver (INT 33h)
+// ---------------------------------------------------------------------------------------
+// What the driver passes to an event handler: AX the condition mask, BX the buttons
+// (bit 0 left, bit 1 right, bit 2 middle), CX/DX its own cursor position, SI/DI the
+// horizontal and vertical motion counters in mickeys (16-bit, wrapping).
+struct MouseEventRegs {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
+};
+using MouseEventHandler = void (*)(const MouseEventRegs&);
+// Vector 0x33 is not null exactly when a mouse driver is present.
+// Function 0x14: swap event handler; the previous mask and handler are returned.
+void mouseSwapEventHandler(uint16_t mask, MouseEventHandler h, uint16_t* oldMask,
+                           MouseEventHandler* oldHandler);
+// Function 0x0C: set event handler.
+void mouseSetEventHandler(uint16_t mask, MouseEventHandler h);
+
+// ---------------------------------------------------------------------------------------
+// Extended-memory driver: INT 2Fh and the driver's far entry point
+// ---------------------------------------------------------------------------------------
+struct Regs {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
+};
+void int2F(Regs& r);                    // AX=4300h: AL=80h when present; AX=4310h: ES:BX entry
+void farCall(FarAddr entry, Regs& r);   // a far call into a driver (the XMS entry point)

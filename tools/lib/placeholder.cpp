@@ -1,0 +1,1 @@
+// keeps the data-tools library non-empty until its writers land
