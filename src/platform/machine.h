@@ -25,6 +25,14 @@ using ProgramEntry = int (*)();
 // a broken standard output is a failed console write.
 int machineRun(const MachineConfig& cfg, int argc, char** argv, ProgramEntry entry);
 
+// Resets the machine to power-on state without running a program, for tests that call
+// the program's routines directly (the linked host supplies the clock). Termination
+// (dosExit, runtimeError) outside machineRun throws ProgramTermination.
+void machineReset(const MachineConfig& cfg, int argc = 0, char** argv = nullptr);
+struct ProgramTermination {
+    int code;
+};
+
 // ---------------------------------------------------------------------------------------
 // Input from the host
 // ---------------------------------------------------------------------------------------
