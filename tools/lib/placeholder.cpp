@@ -1,1 +1,0 @@
-// keeps the data-tools library non-empty until its writers land
