@@ -1,0 +1,33 @@
+// The exit procedure that gives the machine back on every end but the normal one.
+#include "shell/fatal_exit.h"
+
+#include "background/background.h"
+#include "graphics/images.h"
+#include "graphics/library.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "input/timer.h"
+
+ExitProcedure rememberedExitProc = nullptr;
+
+void fatalExitHandler() {
+    // Put the predecessor back first: the handler runs at most once, and a failure inside
+    // it ends through the procedures installed before it.
+    setExitProc(rememberedExitProc);
+    graphicsShutdown();  // text mode and the saved text screen, so the block can be read
+    unloadImages();
+    consoleWriteLine("!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!");
+    consoleWriteLine("Error while running this program.");
+    consoleWriteLine("Trying to terminate this program...");
+    consoleWrite("Mouse..");
+    doneMouse();
+    consoleWrite("Keyboard..");
+    removeKeyboard();
+    consoleWrite("Timer..");
+    removeTimer();
+    consoleWrite("Himem..");
+    freeBackground();
+    consoleWriteLine("");
+    consoleWriteLine("Use GAME /H for bug fix help.");
+    dosExit(1);
+}

@@ -1,0 +1,177 @@
+// The program's entry: start-up, the console report, the game or the editor, shutdown.
+#include "shell/shell.h"
+
+#include <string>
+
+#include "background/background.h"
+#include "editor/editor.h"
+#include "game/game_loop.h"
+#include "game/level.h"
+#include "graphics/draw.h"
+#include "graphics/images.h"
+#include "graphics/library.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "input/timer.h"
+#include "platform/pc.h"
+#include "shell/fatal_exit.h"
+#include "shell/switches.h"
+#include "shell/texts.h"
+
+const char* const kStartCredits[2] = {
+    "A game and level editor made by the project team.",
+    "See README.md of this project for contact and bug reports.",
+};
+
+const char* const kEndCredits[3] = {
+    "Photographs and backgrounds: made by the project team for this game.",
+    "Pictures and sprites: drawn by the project team.",
+    "Program: written by the project team.",
+};
+
+namespace {
+
+constexpr uint32_t kNeededMemory = 233000;  // bytes of DOS memory the image files need
+constexpr uint8_t kLakeImage = 4;           // the lake picture in "sky.kvt"
+
+// The result of the latest background or image-file load.
+uint8_t loadResult = 0;
+
+void loadScrollingBackground() {
+    if (!useBackground) return;
+    loadResult = loadBackground("beer.ibg");
+    if (loadResult == 0) return;
+    std::string message;
+    backgroundErrorText(loadResult, message);
+    consoleWriteLine("Cannot load scrolling background! (IBG file)");
+    consoleWriteLine("ERROR:  " + message);
+    consoleWriteLine("");
+    useBackground = false;
+}
+
+void testMemory() {
+    if (paramCount() >= 1 && paramStr(1) == "-m") return;
+    uint32_t free = freeDosMemory();
+    if (free >= kNeededMemory) return;
+    consoleWriteLine("Not enough memory.");
+    consoleWrite("This program need ");
+    consoleWrite(longToText(int32_t((kNeededMemory - free) / 1024 + 1)));
+    consoleWriteLine(" KBs more of memory.");
+    dosExit(1);
+}
+
+// Page 2 gets the lake picture that the game copies into every frame.
+void loadLakePicture() {
+    if (useBackground || noBackground) return;
+    loadResult = loadImageFile("sky.kvt");
+    if (loadResult != 0) return;
+    selectDrawPage(2);
+    setTransparentKey(0);
+    setClip(319, viewBottom);
+    // A file with fewer images has no lake picture: page 2 keeps the fill colour.
+    if (const uint8_t* bits = imageBits(kLakeImage)) drawImage(0, 0, bits);
+    setTransparentKey(255);
+    unloadImages();
+}
+
+void loadImageFiles() {
+    static const char* const kFiles[5] = {"level1.kvt", "fire.kvt", "ball.kvt",
+                                          "debhero.kvt", "level1a.kvt"};
+    loadResult = 0;
+    for (const char* name : kFiles) {
+        loadResult = loadImageFile(name);
+        if (loadResult != 0) break;
+    }
+    if (!useBackground && !noBackground && loadResult == 0)
+        loadResult = loadFilePalette("sky.kvt");
+}
+
+[[noreturn]] void closingSequence() {
+    freeWorkBuffer();
+    unloadImages();
+    freeBackground();
+    consoleWriteLine("");
+    for (const char* line : kEndCredits) consoleWriteLine(line);
+    consoleWriteLine("");
+    consoleWriteLine("Thanx for playing this game.");
+    consoleWriteLine("***************************** " + paramStr(0) + " terminated.");
+    setExitProc(rememberedExitProc);
+    dosExit(0);
+}
+
+}  // namespace
+
+int programMain() {
+    graphicsInit();
+    keyboardStartup();
+    frameCount = 0;
+    readSwitches();
+
+    rememberedExitProc = getExitProc();
+    setExitProc(fatalExitHandler);
+
+    consoleWriteLine("");
+    consoleWriteLine("***************************** " + paramStr(0) + " executed");
+    consoleWriteLine("Use -h switch for bug fix help.");
+    consoleWriteLine("");
+    consoleWriteLine("");
+    for (const char* line : kStartCredits) consoleWriteLine(line);
+    consoleWriteLine("");
+
+    loadScrollingBackground();
+
+    setWorkBufferSize(65000);
+    if (!allocWorkBuffer()) {
+        consoleWriteLine("ERROR: not enough memory");
+        closingSequence();
+    }
+    consoleWriteLine("Allocated memory block in heap (28KBs)");
+
+    testMemory();
+
+    consoleWrite("Loading KVT files... ");
+    saveTextScreen();
+    if (mode200)
+        enterMode200();
+    else
+        enterMode240();
+    clearVideoMemory(levelBackColour);
+
+    loadLakePicture();
+    loadImageFiles();
+    findImagesByName();
+
+    if (loadResult != 0) {
+        setBiosMode(3);
+        restoreTextScreen();
+        consoleWriteLine(" - ERROR (not enough memory)!");
+        consoleWriteLine("ERROR: " + imageLoadMessage(loadResult));
+        closingSequence();
+    }
+
+    buildColourRamp();
+    applyFilePalette();
+    if (useBackground) setBackgroundPalette();
+
+    installTimer();
+    initMouse();
+    showMouseCursor();
+    installKeyboard();
+
+    if (editorMode) runEditor();
+
+    // Let go of the Esc press that ended the editor before the keyboard handler goes.
+    while (escHeld() && mouseButtons() == 0) pollPoint();
+
+    hideMouseCursor();
+    doneMouse();
+
+    if (!editorMode) runGame();
+    removeTimer();
+    removeKeyboard();
+    graphicsShutdown();
+    restoreTextScreen();
+    consoleWriteLine(" - OK");
+
+    closingSequence();
+}
