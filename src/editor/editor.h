@@ -8,6 +8,8 @@ extern uint16_t editLevel;
 extern int16_t editScrollX, editScrollY;
 extern uint8_t currentKind;
 extern int16_t selection;
+// lastSelection when no right click is remembered: matches no selection.
+constexpr uint16_t kNoSelection = 65000;
 extern uint16_t lastSelection;
 extern int16_t selectedX, selectedY;
 extern bool mainBar;
