@@ -9,3 +9,7 @@ extern int32_t fpsStartTick;
 
 void runGame();
 void waitRetrace();
+
+// Draws an image at a screen position as every sprite of the game is drawn: its bitmap, or
+// its outline with -z. An image number that names no loaded image draws nothing.
+void drawSprite(int16_t x, int16_t y, uint16_t image);

@@ -1,6 +1,7 @@
 // World model: view, hero, score, the run-time tables, kindImage and removeObject.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum ObjectKind : uint8_t {
@@ -52,3 +53,26 @@ int16_t kindImage(uint8_t kind, uint8_t frame);
 void removeObject(uint16_t index);
 // Empties the three run-time tables (a new level starts clean).
 void clearRunTimeTables();
+
+// The hero's world position: the view origin plus his screen position (16-bit).
+int16_t heroWorldX();
+int16_t heroWorldY();
+// The number of live placed objects the world scans (the current record's count).
+uint16_t liveObjectCount();
+
+// The run-time tables hold one spare slot beyond their live maximum. Adding to a full table
+// does nothing; removing entry i moves every later slot, the first free one included, down
+// by one, so the free slots stay zero.
+template <typename T, size_t N>
+void appendEntry(T (&table)[N], uint16_t& count, const T& entry) {
+    if (count >= N - 1) return;
+    table[count] = entry;
+    ++count;
+}
+template <typename T, size_t N>
+void removeEntry(T (&table)[N], uint16_t& count, uint16_t index) {
+    if (index >= count || count > N - 1) return;
+    for (size_t i = index; i + 1 < N; ++i) table[i] = table[i + 1];
+    table[N - 1] = T{};
+    --count;
+}

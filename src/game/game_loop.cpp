@@ -1,0 +1,154 @@
+// The game loop: composes every frame on the hidden one of video pages 0 and 1, flips the
+// pages and waits for the retrace or a fixed delay. The world moves only during that wait,
+// in the timer's callback, so drawing and the world update never overlap.
+#include "game/game_loop.h"
+
+#include <cstdlib>
+
+#include "background/background.h"
+#include "game/effects.h"
+#include "game/level.h"
+#include "game/missiles.h"
+#include "game/world.h"
+#include "game/world_tick.h"
+#include "graphics/draw.h"
+#include "graphics/images.h"
+#include "graphics/library.h"
+#include "graphics/lines.h"
+#include "graphics/text.h"
+#include "input/keyboard.h"
+#include "input/timer.h"
+#include "platform/pc.h"
+#include "shell/switches.h"
+#include "shell/texts.h"
+
+uint8_t backPage = 0;
+int32_t frameCount = 0;
+int32_t fpsStartTick = 0;
+
+namespace {
+
+constexpr uint16_t kInputStatus = 0x3DA;
+constexpr uint8_t kRetraceBit = 0x08;
+
+// The page of the lake picture, drawn at start-up and copied under every frame.
+constexpr uint8_t kLakePage = 2;
+
+void startGame() {
+    backPage = 0;
+    levelNumber = 0;
+    if (!readLevel(0)) {
+        if (levelFileCreated) deleteLevelFile();
+        graphicsShutdown();
+        consoleWriteLine("Cannot open level file GAME.LVL");
+        dosExit(1);
+    }
+    heroImage = heroImages[0];
+    standingOn = -1;
+    scrollX = int16_t(currentLevel.startX - 160);
+    scrollY = int16_t(currentLevel.startY - 100);
+    heroX = 160;
+    heroY = 100;
+    // The bubbles' drift: seeded from the machine's clock, so a run under the same clock
+    // replays exactly.
+    seedRandom((uint32_t(peekw(kBiosDataSegment, 0x6E)) << 16 | peekw(kBiosDataSegment, 0x6C)) ^
+               uint32_t(standardTicks()) * 2654435761u);
+    showPage(0);
+    selectDrawPage(0);
+    setClip(319, viewBottom);
+    setTimerCallback(worldTick);
+    timerCallbackEnabled = false;
+    if (showFps) fpsStartTick = int32_t(standardTicks());
+}
+
+void drawLevelFrame() {
+    const LevelRecord& l = currentLevel;
+    const int16_t left = int16_t(l.boundLeft - scrollX), right = int16_t(l.boundRight - scrollX);
+    const int16_t top = int16_t(l.boundTop - scrollY), bottom = int16_t(l.boundBottom - scrollY);
+    setInk(10);
+    drawLine(left, top, right, top);
+    drawLine(left, bottom, right, bottom);
+    drawLine(left, top, left, bottom);
+    drawLine(right, top, right, bottom);
+}
+
+void composeFrame() {
+    if (!useBackground && !noBackground) {
+        // Copies the rows above the clip bottom now in force: the play area in the first
+        // frame, the score bar too in every later one.
+        selectDrawPage(kLakePage);
+        copyDrawPageTo(backPage);
+    }
+    setClip(319, viewBottom);
+    selectDrawPage(backPage);
+    if (useBackground) drawBackground(scrollX, scrollY);
+    if (noBackground && !useBackground) clearPage(backPage, levelBackColour);
+    drawLevelFrame();
+    setInk(7);
+    const uint16_t count = liveObjectCount();
+    for (uint16_t i = 0; i < count; ++i) {
+        const PlacedObject& o = currentLevel.objects[i];
+        drawSprite(int16_t(o.x - scrollX), int16_t(o.y - scrollY), o.image);
+    }
+    drawSprite(heroX, heroY, heroImage);
+    drawSprite(int16_t(currentLevel.finishX - scrollX), int16_t(currentLevel.finishY - scrollY),
+               heroImages[22]);
+    for (uint16_t i = 0; i < missileCount && i < 50; ++i) {
+        const Missile& m = missiles[i];
+        if (m.state == 1 || m.state == 2)
+            drawSprite(int16_t(m.x - scrollX), int16_t(m.y - scrollY), m.image);
+    }
+    drawEffects();
+    setClip(319, screenBottom);
+    setTransparentKey(254);
+    setPaper(8);
+    setInk(7);
+    drawText(1, int16_t(viewBottom + 3), "SCORE: " + longToText(score));
+    drawText(1, int16_t(viewBottom + 16), "LEVEL: " + longToText(levelNumber));
+    if (showFps) {
+        const int32_t t = int32_t(standardTicks());
+        if (t != fpsStartTick) {
+            const double rate = double(frameCount) * 18.0 / double(std::abs(t - fpsStartTick));
+            drawText(250, int16_t(viewBottom + 16), "FPS: " + realToText(rate) + " ");
+        }
+    }
+    setTransparentKey(255);
+}
+
+}  // namespace
+
+void drawSprite(int16_t x, int16_t y, uint16_t image) {
+    if (image >= imageCount()) return;
+    if (outlineMode) {
+        drawOutline(x, y, image);
+        return;
+    }
+    if (const uint8_t* bits = imageBits(image)) drawImage(x, y, bits);
+}
+
+void waitRetrace() {
+    while (inp(kInputStatus) & kRetraceBit) {
+    }
+    while (!(inp(kInputStatus) & kRetraceBit)) {
+    }
+}
+
+void runGame() {
+    startGame();
+    for (;;) {
+        if (showFps) ++frameCount;
+        advanceLevel();
+        while (keyCharWaiting()) readKeyChar();
+        composeFrame();
+        showPage(backPage);
+        timerCallbackEnabled = true;
+        if (frameDelay == 0)
+            waitRetrace();
+        else
+            delayMs(uint16_t(frameDelay * 10));
+        timerCallbackEnabled = false;
+        backPage ^= 1;
+        if (KeyStateTable[kKeyEsc] != 0) break;
+    }
+    clearTimerCallback();
+}

@@ -1,0 +1,92 @@
+// The world: view, hero and game state, the three run-time tables, the image of each
+// object kind and frame, and the removal of a placed object.
+#include "game/world.h"
+
+#include <cstring>
+
+#include "game/level.h"
+#include "shell/texts.h"
+
+int16_t scrollX = 0, scrollY = 0, heroX = 0, heroY = 0;
+uint16_t heroImage = 0;
+bool facingRight = false, facingLeft = false;
+uint16_t walkFrame = 0;
+uint8_t walkHold = 0;
+bool onGround = false, headBlocked = false;
+int16_t standingOn = 0;
+bool jumping = false;
+uint16_t jumpStartTick = 0;
+double jumpSpeed = 0, jumpStep = 0;
+bool hitActive = false;
+uint8_t hitFrame = 0, hitTimer = 0;
+int16_t cameraStepX = 0, cameraStepY = 0, liftFromY = 0, landedAtY = 0;
+int32_t score = 0;
+bool levelDone = false;
+
+Missile missiles[51];
+uint16_t missileCount = 0;
+Effect effects[51];
+uint16_t effectCount = 0;
+BusRide busRides[11];
+uint16_t busRideCount = 0;
+
+int16_t kindImage(uint8_t kind, uint8_t frame) {
+    // Kinds with more than one frame first, then the one-frame kinds.
+    switch (kind) {
+    case kLampRight: return frame <= 1 ? int16_t(levelImages[13]) : -1;
+    case kLampLeft: return frame <= 1 ? int16_t(levelImages[15]) : -1;
+    case kFist: return frame <= 1 ? int16_t(advImages[5 + frame]) : -1;
+    case kHouse: return frame <= 6 ? int16_t(levelImages[1 + frame]) : -1;
+    case kIceMan: return frame <= 3 ? int16_t(levelImages[8 + frame]) : -1;
+    case kScoreBar: return frame <= 3 ? int16_t(levelImages[16 + frame]) : -1;
+    case kInvisible: return frame <= 1 ? int16_t(advImages[12]) : -1;
+    default: break;
+    }
+    if (frame != 0) return -1;
+    switch (kind) {
+    case kDisk: return int16_t(advImages[7]);
+    case kWaterFly: return int16_t(debImages[13]);
+    case kSlab: return int16_t(levelImages[0]);
+    case kUpArrow: return int16_t(advImages[8]);
+    case kRightArrow: return int16_t(advImages[9]);
+    case kStation: return int16_t(advImages[2]);
+    case kBeer: return int16_t(advImages[4]);
+    case kDownArrow: return int16_t(advImages[10]);
+    case kBusLeft: return int16_t(debImages[14]);
+    case kBusRight: return int16_t(debImages[15]);
+    case kHorizontalWay: return int16_t(advImages[0]);
+    case kVerticalWay: return int16_t(advImages[1]);
+    case kFirTree: return int16_t(advImages[3]);
+    case kLeftArrow: return int16_t(advImages[11]);
+    case kEnemy: return int16_t(debImages[0]);
+    default: return -1;
+    }
+}
+
+void removeObject(uint16_t index) {
+    LevelRecord& level = currentLevel;
+    if (index >= level.objectCount || level.objectCount > kMaxObjects) return;
+    for (uint16_t i = 0; i < busRideCount; ++i)
+        if (busRides[i].object > index) --busRides[i].object;
+    --level.objectCount;
+    // Every later slot moves down, the first free one included, so free slots stay zero.
+    std::memmove(&level.objects[index], &level.objects[index + 1],
+                 sizeof(PlacedObject) * (250 - size_t(index)));
+    std::memset(&level.objects[250], 0, sizeof(PlacedObject));
+}
+
+void clearRunTimeTables() {
+    std::memset(missiles, 0, sizeof missiles);
+    missileCount = 0;
+    std::memset(effects, 0, sizeof effects);
+    effectCount = 0;
+    std::memset(busRides, 0, sizeof busRides);
+    busRideCount = 0;
+}
+
+int16_t heroWorldX() { return int16_t(scrollX + heroX); }
+int16_t heroWorldY() { return int16_t(scrollY + heroY); }
+
+uint16_t liveObjectCount() {
+    return currentLevel.objectCount <= kMaxObjects ? currentLevel.objectCount : kMaxObjects;
+}
