@@ -10,7 +10,8 @@ namespace {
 
 FarAddr xmsEntry;
 // The driver reads the move block from conventional memory at DS:SI, so the block lives
-// in the program's data segment.
+// in the program's data segment. It is taken with the entry point, once per driver
+// look-up (one per background load), so it always belongs to the machine now running.
 XmsMoveBlock* moveBlock = nullptr;
 
 }  // namespace
@@ -27,8 +28,7 @@ void xmsGetEntry() {
     r.ax = 0x4310;
     int2F(r);
     xmsEntry = FarAddr{r.bx, r.es};
-    if (moveBlock == nullptr)
-        moveBlock = reinterpret_cast<XmsMoveBlock*>(dataSegmentAlloc(sizeof(XmsMoveBlock)));
+    moveBlock = reinterpret_cast<XmsMoveBlock*>(dataSegmentAlloc(sizeof(XmsMoveBlock)));
 }
 
 bool xmsAlloc(uint16_t& handle, uint16_t sizeKB) {
