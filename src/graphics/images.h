@@ -40,6 +40,13 @@ uint16_t imageHeight(uint16_t n);
 // The image's record, or null when n >= imageCount.
 const ImageRecord* imageRecord(uint16_t n);
 
+// Size of the plain bitmap at bitmap (width x height + 12) when its four plane blocks have
+// the row lengths its width calls for and all lie within room bytes; 0 otherwise.
+uint32_t plainBitmapSize(const uint8_t* bitmap, uint32_t room);
+// Bytes from p to the end of the image data block or of the work buffer when p lies in
+// one of them; UINT32_MAX for any other bitmap (captured buffers, the mouse cursor).
+uint32_t bitmapRoom(const uint8_t* p);
+
 void setWorkBufferSize(uint16_t bytes);
 bool allocWorkBuffer();
 void freeWorkBuffer();
