@@ -1,0 +1,151 @@
+// What the editor shows: the help pages in both screen modes, the bar's pressed look, the
+// title line; pixels read from the displayed page while the program runs, and frames
+// captured as PNG for a person to look at (in the build directory, editor_frames/).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "editor_fixture.h"
+
+using namespace editortest;
+
+namespace {
+
+constexpr uint8_t kInkRule = 9, kInkLight = 15, kInkDark = 7, kInkHeading = 12, kInkTitle = 3,
+                  kInkText = 7;
+
+std::string framesDir(const std::string& test) {
+    std::string dir = std::string(BINARY_DIR) + "/editor_frames/" + test;
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+class EditorHelpFrames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EditorHelpFrames, HelpPagesFitTheScreenModeAndTheirButtonPressesIn) {
+    const bool mode200 = GetParam();
+    EditorRun run;
+    Findings f(run.path("findings.txt"));
+    const std::string frames = framesDir(mode200 ? "help200" : "help240");
+    EditorScript s(mode200);
+    const int vb = s.vb();
+    const int frameTop = vb + 16;   // the top bevel line of the help button
+
+    s.capture(frames + "/editor.png");
+    s.call([&] {
+        f.note("editorTitle", countShown(1, vb + 27, 318, vb + 40, kInkTitle));
+        f.note("editorLevelFrame", shownPixel(10, vb + 2));
+    });
+    s.clickBar(kHelp);
+    s.capture(frames + "/page1.png");
+    s.call([&] {
+        f.note("p1rule80", countShown(0, 80, 318, 80, kInkRule));
+        f.note("p1rule165", countShown(0, 165, 318, 165, kInkRule));
+        f.note("p1rule0", countShown(0, 0, 318, 0, kInkRule));
+        f.note("p1heading", countShown(120, 1, 200, 14, kInkHeading));
+        f.note("p1tallText", countShown(0, 181, 128, 185, kInkText));
+        f.note("p1button", shownPixel(140, frameTop));
+        f.note("p1title", countShown(1, vb + 27, 318, vb + 40, kInkTitle));
+    });
+    s.moveTo(kHelpButton.x, vb + kHelpButton.dy);
+    s.buttons(1);
+    s.capture(frames + "/page1_pressed.png");
+    s.call([&] { f.note("p1pressed", shownPixel(140, frameTop)); });
+    s.buttons(0);   // let go on the button: the second page
+    s.capture(frames + "/page2.png");
+    s.call([&] {
+        f.note("p2heading", countShown(100, 1, 230, 14, kInkHeading));
+        f.note("p2rule165", countShown(0, 165, 318, 165, kInkRule));
+        f.note("p2button", shownPixel(140, frameTop));
+        f.note("p2tallText", countShown(0, 169, 128, 185, kInkText));
+    });
+    s.key(keyByName("Space"));   // any typed key ends the page
+    s.capture(frames + "/back.png");
+    s.call([&] { f.note("backLevelFrame", shownPixel(10, vb + 2)); });
+    s.escape();
+    RunResult r = run.run(s, mode200 ? std::vector<std::string>{"-f"} : std::vector<std::string>{});
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, 0);
+
+    auto m = f.read();
+    EXPECT_GT(m["editorTitle"], 0);
+    EXPECT_EQ(m["editorLevelFrame"], kInkLight);
+    EXPECT_EQ(m["p1rule80"], 319);
+    EXPECT_EQ(m["p1rule165"], 319);
+    EXPECT_EQ(m["p1rule0"], 319);
+    EXPECT_GT(m["p1heading"], 0);
+    EXPECT_GT(m["p1title"], 0);
+    EXPECT_EQ(m["p1button"], kInkLight);
+    EXPECT_EQ(m["p1pressed"], kInkDark);
+    EXPECT_GT(m["p2heading"], 0);
+    EXPECT_EQ(m["p2rule165"], 319);
+    EXPECT_EQ(m["p2button"], kInkLight);
+    EXPECT_EQ(m["backLevelFrame"], kInkLight);
+    if (mode200) {
+        // The lines below the rule at 165 belong to the tall screen only.
+        EXPECT_EQ(m["p1tallText"], 0);
+        EXPECT_EQ(m["p2tallText"], 0);
+    } else {
+        EXPECT_GT(m["p1tallText"], 0);
+        EXPECT_GT(m["p2tallText"], 0);
+    }
+    // The help leaves the level as it was.
+    std::vector<uint8_t> file = run.levelFile();
+    EXPECT_EQ(file, recordBytes(defaultRecord()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EditorHelpFrames, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "Mode200" : "Mode240");
+                         });
+
+TEST(EditorFrames, HeldLeftButtonSinksTheButtonUnderItsPressedLookRectangle) {
+    EditorRun run;
+    Findings f(run.path("findings.txt"));
+    const std::string frames = framesDir("pressed");
+    EditorScript s;
+    const int vb = s.vb();
+    // Place something so the work area shows an object and the markers.
+    s.leftClick(140, 90);
+    s.moveTo(kLevel.x, vb + kLevel.dy);
+    s.buttons(1);
+    s.capture(frames + "/level_pressed.png");
+    s.call([&] {
+        f.note("levelHeld", shownPixel(10, vb + 2));
+        f.note("deleteHeld", shownPixel(290, vb + 2));   // DELETE stays raised
+    });
+    s.moveTo(60, vb + 30);   // let go away from every button: nothing happens
+    s.buttons(0);
+    s.call([&] { f.note("levelReleased", shownPixel(10, vb + 2)); });
+    // The corner bar: "UP LEFT" sinks only inside its short rectangle (to tw + 1).
+    s.clickBar(kBars);
+    s.capture(frames + "/corner_bar.png");
+    s.moveTo(52, vb + 8);
+    s.buttons(1);
+    s.call([&] { f.note("upLeftOutside", shownPixel(10, vb + 2)); });
+    s.buttons(0);
+    s.moveTo(20, vb + 8);
+    s.buttons(1);
+    s.capture(frames + "/upleft_pressed.png");
+    s.call([&] { f.note("upLeftInside", shownPixel(10, vb + 2)); });
+    s.buttons(0);   // arms the upper-left corner
+    s.capture(frames + "/corner_armed.png");
+    s.moveTo(40, 40);
+    s.capture(frames + "/corner_ghostless.png");
+    s.escape();
+    RunResult r = run.run(s);
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, 0);
+
+    auto m = f.read();
+    EXPECT_EQ(m["levelHeld"], kInkDark);
+    EXPECT_EQ(m["deleteHeld"], kInkLight);
+    EXPECT_EQ(m["levelReleased"], kInkLight);
+    EXPECT_EQ(m["upLeftOutside"], kInkLight);
+    EXPECT_EQ(m["upLeftInside"], kInkDark);
+    LevelRecord want = defaultRecord();
+    addObject(want, placed(140, 90, 0, kImgLamp));
+    EXPECT_EQ(run.levelFile(), recordBytes(want));
+}
