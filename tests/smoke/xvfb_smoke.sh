@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Starts a real program in its window under a virtual X server, drives it with xdotool as a
+# person would, and checks that it ends in order by itself.
+#
+#   xvfb_smoke.sh CASE PROGRAM DATA-DIR [CLOSE-WINDOW-HELPER]
+#
+# CASE is one of
+#   pattern       the test pattern: a key, the pointer moved onto a known screen pixel,
+#                 Esc held; the pattern must report the key bytes and that pixel
+#   game          the game: a key, a mouse move, Esc held; the closing report must follow,
+#                 and the data folder must be left as it was
+#   editor        the editor (-e) on a folder without game.lvl: Esc held; the level file
+#                 must have been written
+#   editor-close  the editor, ended by closing its window (the held Esc that stands for it)
+# The program runs in a copy of DATA-DIR in a temporary folder. Exit code 77 (skipped) when
+# Xvfb or xdotool is missing, or when the game's data have not been made yet.
+set -u
+
+case_name=${1:?case}
+program=${2:?program}
+data=${3:?data folder}
+closer=${4:-}
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() {
+    echo "FAIL ($case_name): $*"
+    for f in out err; do
+        [ -s "$work/$f" ] && { echo "--- program std$f:"; tr -d '\r' <"$work/$f" | tail -40; }
+    done
+    exit 1
+}
+
+command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
+command -v xdotool >/dev/null 2>&1 || skip "xdotool is not installed"
+[ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
+if [ "$case_name" != pattern ]; then
+    compgen -G "$data/*.kvt" >/dev/null || skip "no game data in $data yet"
+fi
+if [ "$case_name" = editor-close ] && [ ! -x "$closer" ]; then
+    skip "no window-closing helper"
+fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+prog_pid=""
+cleanup() {
+    [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display number itself and writes it to the descriptor.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+mkdir "$work/run"
+[ -d "$data" ] && cp -a "$data"/. "$work/run/"
+args=()
+case "$case_name" in
+    editor | editor-close)
+        args=(-e)
+        rm -f "$work/run/game.lvl" "$work/run/game.old"
+        ;;
+esac
+snapshot() { (cd "$work/run" && find . -type f -print0 | sort -z | xargs -0 -r md5sum); }
+before=$(snapshot)
+
+(cd "$work/run" && exec "$program" "${args[@]}") >"$work/out" 2>"$work/err" </dev/null &
+prog_pid=$!
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^game' 2>/dev/null | head -n1)
+[ -n "$window" ] || fail "no window appeared"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 0.5
+
+# The window's place of screen pixel (sx, sy): the picture is the largest whole multiple of
+# 320x240 that fits, centred.
+read -r win_w win_h < <(xdotool getwindowgeometry --shell "$window" |
+    awk -F= '/^WIDTH/ {w=$2} /^HEIGHT/ {h=$2} END {print w, h}')
+window_point() {  # sx sy lines -> wx wy
+    awk -v w="$win_w" -v h="$win_h" -v sx="$1" -v sy="$2" -v lines="$3" 'BEGIN {
+        k = int(w / 320); if (int(h / 240) < k) k = int(h / 240)
+        ox = int((w - 320 * k) / 2); oy = int((h - 240 * k) / 2)
+        printf "%d %d\n", ox + (sx + 0.5) * 320 * k / 320, oy + (sy + 0.5) * 240 * k / lines }'
+}
+
+hold_esc() {
+    xdotool keydown Escape
+    sleep 1
+    xdotool keyup Escape
+}
+
+case "$case_name" in
+    pattern)
+        xdotool key Right
+        xdotool key a
+        read -r wx wy < <(window_point 100 50 240)
+        xdotool mousemove --window "$window" $((wx - 40)) $((wy + 30))
+        sleep 0.3
+        xdotool mousemove --window "$window" "$wx" "$wy"
+        sleep 0.5
+        if [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1; then
+            import -window root "$SMOKE_CAPTURE"
+        fi
+        hold_esc
+        ;;
+    game)
+        xdotool key Right
+        read -r wx wy < <(window_point 200 100 240)
+        xdotool mousemove --window "$window" "$wx" "$wy"
+        sleep 1
+        [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1 &&
+            import -window root "$SMOKE_CAPTURE"
+        hold_esc
+        ;;
+    editor)
+        read -r wx wy < <(window_point 120 60 240)
+        xdotool mousemove --window "$window" "$wx" "$wy"
+        xdotool key a
+        sleep 1
+        [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1 &&
+            import -window root "$SMOKE_CAPTURE"
+        hold_esc
+        ;;
+    editor-close)
+        sleep 0.5
+        "$closer" "$window" || fail "the window could not be asked to close"
+        ;;
+    *)
+        echo "FAIL: unknown case $case_name"
+        exit 1
+        ;;
+esac
+
+# The program must end by itself.
+for _ in $(seq 300); do
+    kill -0 "$prog_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$prog_pid" 2>/dev/null; then
+    fail "the program did not end within 30 s after Esc"
+fi
+wait "$prog_pid"
+rc=$?
+prog_pid=""
+[ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
+
+out=$(tr -d '\r' <"$work/out")
+grep -q $'\r$' "$work/out" || fail "console lines are not ended by CR LF"
+
+case "$case_name" in
+    pattern)
+        grep -qx 'pointer 100 50' <<<"$out" ||
+            fail "the pattern saw the pointer at $(grep '^pointer' <<<"$out"), expected 100 50"
+        keys=$(grep '^keys' <<<"$out")
+        # Right is an extended key (E0 prefix), a is 1E, Esc 01; each released (+0x80).
+        for seq in 'E0 4D E0 CD' '1E 9E' '01 81'; do
+            grep -q " $seq" <<<"$keys" || fail "key bytes '$seq' missing in: $keys"
+        done
+        ;;
+    game | editor | editor-close)
+        grep -qx 'Loading KVT files...  - OK' <<<"$out" ||
+            fail "no ' - OK' completing the 'Loading KVT files... ' line"
+        tail_lines=$(awk '/^Loading KVT files\.\.\.  - OK$/ {found=1} found' <<<"$out")
+        grep -qx 'Thanx for playing this game.' <<<"$tail_lines" ||
+            fail "no closing report after the OK line"
+        last=$(tail -n1 <<<"$out")
+        [[ "$last" == "***************************** "*" terminated." ]] ||
+            fail "the output does not end with the terminated line: '$last'"
+        ;;
+esac
+
+case "$case_name" in
+    game)
+        [ "$(snapshot)" = "$before" ] || fail "the game changed its data folder"
+        ;;
+    editor | editor-close)
+        [ -f "$work/run/game.lvl" ] || fail "the editor wrote no game.lvl"
+        size=$(stat -c %s "$work/run/game.lvl")
+        { [ "$size" -gt 0 ] && [ $((size % 2279)) -eq 0 ]; } ||
+            fail "game.lvl has $size bytes, not whole 2279-byte records"
+        ;;
+esac
+
+echo "OK ($case_name)"
+exit 0
