@@ -26,3 +26,7 @@ void hostLedsChanged(uint8_t leds);
 void hostMouseHooked();
 // The machine is about to return from machineRun (window closed, devices released).
 void hostShutdown();
+// Optional: a host whose clock is virtual defines this and returns true; the machine then
+// powers on with a fixed day counter (0x00012345) instead of the time of day, so that runs
+// repeat exactly. A host that does not define it runs on the real clock.
+[[gnu::weak]] bool hostVirtualClock();

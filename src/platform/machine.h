@@ -80,6 +80,14 @@ uint64_t machineNextEvent();
 uint64_t machineTimerTicks();
 // The divisor of timer channel 0 (65536 for 0).
 uint32_t timerChipDivisor();
+// A signal (SIGINT, SIGTERM, SIGHUP) arrived and the next poll point will end the program
+// with it. A sleeping host can also wait on machineSignalWakeFd(), which becomes readable
+// when a signal arrives (the signal itself interrupts a sleep as well).
+bool machineSignalPending();
+int machineSignalWakeFd();
+// End-of-interrupt commands written to port 0x20 that acknowledged IRQ 0 (timer), IRQ 1
+// (keyboard), or (any other number) came with nothing in service.
+uint64_t machineEoiCount(int irq);
 // Captured conventional memory (for tests that look at the BIOS data area and buffers).
 uint8_t* conventionalMemory();
 uint32_t dosLargestFreeBytes();

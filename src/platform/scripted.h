@@ -58,5 +58,19 @@ RunResult runScripted(const ScriptedRun& run, ProgramEntry entry);
 // machine with a script, as machineRun would run the program entry.
 int runScriptedInProcess(const ScriptedRun& run, ProgramEntry entry);
 
+// What the machine told the scripted host so far in this run (or since the process began,
+// for direct tests after machineReset).
+struct ScriptedHostRecord {
+    uint64_t retraces = 0;       // hostRetrace calls
+    int displayModeCalls = 0;    // hostDisplayMode calls
+    bool graphics = false;       // the last mode reported
+    uint8_t leds = 0;            // the last LED byte reported
+    int ledChanges = 0;
+    int mouseHooks = 0;          // hostMouseHooked calls
+    int shutdowns = 0;           // hostShutdown calls
+    int pointerX = 159, pointerY = 99;  // the host's pointer on the screen
+};
+const ScriptedHostRecord& scriptedHostRecord();
+
 // Writes 0x00RRGGBB pixels as a PNG file.
 bool writePng(const std::string& path, const uint32_t* pixels, int width, int height);

@@ -1,0 +1,427 @@
+// The VGA: four 64 KB planes behind the A000 window, the sequencer, the graphics
+// controller, the CRT controller, the miscellaneous output register, input status 1 and
+// the DAC; the BIOS video services that set a mode and load DAC blocks.
+//
+// The CRT controller's registers decide the refresh: the dot clock (misc bits 2-3), the
+// character width (sequencer 1 bit 0), the horizontal total and the vertical total give
+// the length of a line and a frame; the vertical retrace runs from the retrace-start line
+// until the line whose low four bits equal those of the retrace-end register. The start
+// address is latched when the retrace starts, as on the card.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/internal.h"
+
+namespace {
+
+alignas(64) uint8_t planes[4][0x10000];
+uint8_t latch[4];
+uint8_t seq[8], gc[16], crtc[32];
+uint8_t misc = 0;
+uint8_t seqIndex = 0, gcIndex = 0, crtcIndex = 0;
+uint8_t dac[768];
+uint8_t dacWriteIndex = 0, dacWriteComponent = 0, dacReadIndex = 0, dacReadComponent = 0;
+bool graphics = false;
+uint16_t displayedStart = 0;
+bool retraceSinceRead = false;
+bool fastReplace = true;  // write mode 0, replace, no rotation, no set/reset, full bit mask
+
+// The refresh in picoseconds, and the schedule of the retrace edges.
+struct Timing {
+    uint64_t linePs = 1;
+    uint32_t totalLines = 1;
+    uint32_t retraceStart = 0;  // line
+    uint32_t retraceLines = 1;
+    bool operator==(const Timing&) const = default;
+};
+Timing timing;
+uint64_t frameOriginPs = 0;
+uint64_t nextStartPs = 0, nextEndPs = 0;
+
+constexpr uint8_t kMode13Seq[5] = {0x03, 0x01, 0x0F, 0x00, 0x0E};
+constexpr uint8_t kMode13Gc[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF};
+constexpr uint8_t kMode13Crtc[25] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                     0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                     0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr uint8_t kMode3Seq[5] = {0x03, 0x00, 0x03, 0x00, 0x02};
+constexpr uint8_t kMode3Gc[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0E, 0x00, 0xFF};
+constexpr uint8_t kMode3Crtc[25] = {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00,
+                                    0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                    0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
+
+uint64_t nowPs() { return machineClockNs() * 1000; }
+uint64_t psToNs(uint64_t ps) { return (ps + 999) / 1000; }
+
+bool chain4() { return seq[4] & 0x08; }
+
+void updateWritePath() {
+    fastReplace = (gc[5] & 3) == 0 && (gc[3] & 0x1F) == 0 && (gc[1] & 0x0F) == 0 && gc[8] == 0xFF;
+}
+
+Timing timingFromRegisters() {
+    Timing t;
+    uint64_t dotHz = ((misc >> 2) & 3) == 1 ? 28322000 : 25175000;
+    uint32_t charDots = (seq[1] & 1) ? 8 : 9;
+    uint64_t lineDots = uint64_t(crtc[0] + 5) * charDots;
+    t.linePs = lineDots * 1000000000000ull / dotHz;
+    uint8_t ov = crtc[7];
+    t.totalLines = (crtc[6] | (ov & 0x01) << 8 | (ov & 0x20) << 4) + 2;
+    uint32_t start = crtc[0x10] | (ov & 0x04) << 6 | (ov & 0x80) << 2;
+    t.retraceStart = start % t.totalLines;
+    uint32_t endLow = crtc[0x11] & 0x0F;
+    uint32_t len = (endLow - start) & 0x0F;
+    t.retraceLines = len == 0 ? 16 : len;
+    return t;
+}
+
+uint64_t framePs() { return timing.linePs * timing.totalLines; }
+
+// A change of the timing restarts the frame at line 0, as the card's counters do after
+// a reprogramming; an unchanged timing keeps its schedule.
+void retime(bool force) {
+    Timing t = timingFromRegisters();
+    if (!force && t == timing) return;
+    timing = t;
+    frameOriginPs = nowPs();
+    nextStartPs = frameOriginPs + uint64_t(timing.retraceStart) * timing.linePs;
+    nextEndPs = nextStartPs + uint64_t(timing.retraceLines) * timing.linePs;
+}
+
+uint32_t currentLine() {
+    uint64_t phase = (nowPs() - frameOriginPs) % framePs();
+    return uint32_t(phase / timing.linePs);
+}
+
+bool inRetraceNow() {
+    uint32_t line = currentLine();
+    uint32_t s = timing.retraceStart, e = s + timing.retraceLines;
+    if (line >= s && line < e) return true;
+    return e > timing.totalLines && line < e - timing.totalLines;
+}
+
+uint32_t displayedScanLines() {
+    uint8_t ov = crtc[7];
+    return (crtc[0x12] | (ov & 0x02) << 7 | (ov & 0x40) << 3) + 1;
+}
+
+void loadRegisters(const uint8_t* s, const uint8_t* g, const uint8_t* c, uint8_t m) {
+    std::memset(seq, 0, sizeof seq);
+    std::memset(gc, 0, sizeof gc);
+    std::memset(crtc, 0, sizeof crtc);
+    std::memcpy(seq, s, 5);
+    std::memcpy(gc, g, 9);
+    std::memcpy(crtc, c, 25);
+    misc = m;
+    updateWritePath();
+    retime(false);
+}
+
+// The standard 256-colour set of the BIOS: the 16 text colours, a grey ramp, nine hue
+// wheels of 24 colours (three intensities, three saturations) and eight blacks.
+void loadStandardPalette() {
+    static const uint8_t text[16][3] = {
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    static const uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    static const uint8_t wheels[9][2] = {{63, 0},  {63, 31}, {63, 45}, {28, 0}, {28, 14},
+                                         {28, 20}, {16, 0},  {16, 8},  {16, 11}};
+    std::memset(dac, 0, sizeof dac);
+    std::memcpy(dac, text, sizeof text);
+    for (int i = 0; i < 16; ++i) std::memset(dac + (16 + i) * 3, greys[i], 3);
+    for (int w = 0; w < 9; ++w) {
+        int hi = wheels[w][0], lo = wheels[w][1];
+        for (int h = 0; h < 24; ++h) {
+            int seg = h / 4, k = h % 4;
+            int up = lo + (hi - lo) * k / 4, down = hi - (hi - lo) * k / 4;
+            int r, g, b;
+            switch (seg) {
+                case 0: r = up, g = lo, b = hi; break;    // blue to magenta
+                case 1: r = hi, g = lo, b = down; break;  // magenta to red
+                case 2: r = hi, g = up, b = lo; break;    // red to yellow
+                case 3: r = down, g = hi, b = lo; break;  // yellow to green
+                case 4: r = lo, g = hi, b = up; break;    // green to cyan
+                default: r = lo, g = down, b = hi; break; // cyan to blue
+            }
+            uint8_t* e = dac + (32 + w * 24 + h) * 3;
+            e[0] = uint8_t(r), e[1] = uint8_t(g), e[2] = uint8_t(b);
+        }
+    }
+}
+
+uint8_t alu(uint8_t d, uint8_t l) {
+    switch ((gc[3] >> 3) & 3) {
+        case 1: return d & l;
+        case 2: return d | l;
+        case 3: return d ^ l;
+        default: return d;
+    }
+}
+
+uint8_t planeValue(int p, uint8_t v) {
+    uint8_t l = latch[p];
+    uint8_t setReset = (gc[0] >> p & 1) ? 0xFF : 0x00;
+    uint8_t rot = gc[3] & 7;
+    uint8_t rotated = uint8_t((v >> rot) | (v << ((8 - rot) & 7)));
+    uint8_t mask = gc[8];
+    uint8_t d;
+    switch (gc[5] & 3) {
+        case 1: return l;
+        case 2: d = (v >> p & 1) ? 0xFF : 0x00; break;
+        case 3: d = setReset; mask &= rotated; break;
+        default: d = (gc[1] >> p & 1) ? setReset : rotated; break;
+    }
+    d = alu(d, l);
+    return uint8_t((d & mask) | (l & ~mask));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Processor access to the window
+// ---------------------------------------------------------------------------------------
+void vgaProcessorWrite(uint16_t offset, uint8_t v) {
+    uint8_t mapMask = seq[2];
+    if (chain4()) {
+        int p = offset & 3;
+        if (mapMask >> p & 1) planes[p][offset & ~3] = fastReplace ? v : planeValue(p, v);
+        return;
+    }
+    if (fastReplace) {
+        if (mapMask & 1) planes[0][offset] = v;
+        if (mapMask & 2) planes[1][offset] = v;
+        if (mapMask & 4) planes[2][offset] = v;
+        if (mapMask & 8) planes[3][offset] = v;
+        return;
+    }
+    for (int p = 0; p < 4; ++p)
+        if (mapMask >> p & 1) planes[p][offset] = planeValue(p, v);
+}
+
+uint8_t vgaProcessorRead(uint16_t offset) {
+    if (chain4()) {
+        uint16_t o = offset & ~3;
+        for (int p = 0; p < 4; ++p) latch[p] = planes[p][o];
+        return planes[offset & 3][o];
+    }
+    for (int p = 0; p < 4; ++p) latch[p] = planes[p][offset];
+    if (gc[5] & 0x08) {  // read mode 1: colour compare
+        uint8_t match = 0xFF;
+        for (int p = 0; p < 4; ++p) {
+            if (!(gc[7] >> p & 1)) continue;
+            uint8_t want = (gc[2] >> p & 1) ? 0xFF : 0x00;
+            match &= uint8_t(~(latch[p] ^ want));
+        }
+        return match;
+    }
+    return latch[gc[4] & 3];
+}
+
+// ---------------------------------------------------------------------------------------
+// Ports
+// ---------------------------------------------------------------------------------------
+bool vgaPortOut(uint16_t port, uint8_t v) {
+    switch (port) {
+        case 0x3C2:
+            misc = v;
+            retime(false);
+            return true;
+        case 0x3C4: seqIndex = v & 7; return true;
+        case 0x3C5:
+            seq[seqIndex] = v;
+            if (seqIndex == 1) retime(false);
+            return true;
+        case 0x3CE: gcIndex = v & 15; return true;
+        case 0x3CF:
+            gc[gcIndex] = v;
+            updateWritePath();
+            return true;
+        case 0x3D4: crtcIndex = v & 0x1F; return true;
+        case 0x3D5:
+            // Registers 0-7 ignore writes while the protect bit (bit 7 of 0x11) is set.
+            if (crtcIndex <= 7 && (crtc[0x11] & 0x80)) return true;
+            crtc[crtcIndex] = v;
+            retime(false);
+            return true;
+        case 0x3C7: dacReadIndex = v, dacReadComponent = 0; return true;
+        case 0x3C8: dacWriteIndex = v, dacWriteComponent = 0; return true;
+        case 0x3C9:
+            dac[dacWriteIndex * 3 + dacWriteComponent] = v & 0x3F;
+            if (++dacWriteComponent == 3) dacWriteComponent = 0, ++dacWriteIndex;
+            return true;
+        case 0x3C0: case 0x3C6: return true;  // attribute controller, pixel mask: fixed
+        default: return false;
+    }
+}
+
+bool vgaPortIn(uint16_t port, uint8_t& v) {
+    switch (port) {
+        case 0x3CC: v = misc; return true;
+        case 0x3C4: v = seqIndex; return true;
+        case 0x3C5: v = seq[seqIndex]; return true;
+        case 0x3CE: v = gcIndex; return true;
+        case 0x3CF: v = gc[gcIndex]; return true;
+        case 0x3D4: v = crtcIndex; return true;
+        case 0x3D5: v = crtc[crtcIndex]; return true;
+        case 0x3C8: v = dacWriteIndex; return true;
+        case 0x3C9:
+            v = dac[dacReadIndex * 3 + dacReadComponent];
+            if (++dacReadComponent == 3) dacReadComponent = 0, ++dacReadIndex;
+            return true;
+        case 0x3DA: {
+            // A poll that skipped a whole retrace still sees it: the bit also reports a
+            // retrace that started since the previous read.
+            bool retrace = inRetraceNow() || retraceSinceRead;
+            retraceSinceRead = false;
+            bool blank = retrace || currentLine() >= displayedScanLines();
+            v = uint8_t((retrace ? 0x08 : 0) | (blank ? 0x01 : 0));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Retrace events
+// ---------------------------------------------------------------------------------------
+uint64_t vgaNextEvent() { return psToNs(std::min(nextStartPs, nextEndPs)); }
+
+void vgaRunEvent() {
+    if (nextStartPs <= nextEndPs) {
+        nextStartPs += framePs();
+        displayedStart = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
+        retraceSinceRead = true;
+        if (graphics) hostRetrace();
+    } else {
+        nextEndPs += framePs();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Power-on and BIOS
+// ---------------------------------------------------------------------------------------
+void vgaReset() {
+    std::memset(planes, 0, sizeof planes);
+    std::memset(latch, 0, sizeof latch);
+    seqIndex = gcIndex = crtcIndex = 0;
+    dacWriteIndex = dacWriteComponent = dacReadIndex = dacReadComponent = 0;
+    graphics = false;
+    displayedStart = 0;
+    retraceSinceRead = false;
+    loadRegisters(kMode3Seq, kMode3Gc, kMode3Crtc, 0x67);
+    retime(true);
+    loadStandardPalette();
+}
+
+void biosSetMode(uint8_t mode) {
+    bool keepMemory = mode & 0x80;
+    mode &= 0x7F;
+    uint8_t* bda = conventionalMemory() + 0x400;
+    if (mode == 0x13) {
+        loadRegisters(kMode13Seq, kMode13Gc, kMode13Crtc, 0x63);
+        if (!keepMemory) std::memset(planes, 0, sizeof planes);
+        loadStandardPalette();
+        displayedStart = 0;
+        graphics = true;
+        bda[0x49] = 0x13;
+        hostDisplayMode(true);
+    } else if (mode == 3) {
+        loadRegisters(kMode3Seq, kMode3Gc, kMode3Crtc, 0x67);
+        if (!keepMemory) {
+            uint8_t* text = realPtr(kTextSegment, 0);
+            for (int i = 0; i < 0x8000; i += 2) text[i] = ' ', text[i + 1] = 0x07;
+        }
+        loadStandardPalette();
+        displayedStart = 0;
+        graphics = false;
+        bda[0x49] = 3;
+        bda[0x4A] = 80;
+        bda[0x50] = bda[0x51] = 0;
+        hostDisplayMode(false);
+    }
+}
+
+void biosSetDacBlock(uint16_t first, uint16_t count, FarAddr table) {
+    uint32_t lin = table.linear();
+    uint32_t bytes = uint32_t(count) * 3;
+    if (count == 0 || lin >= kConventionalTop || bytes > kConventionalTop - lin) return;
+    const uint8_t* src = conventionalMemory() + lin;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* e = dac + ((first + i) & 0xFF) * 3;
+        for (int c = 0; c < 3; ++c) e[c] = src[i * 3 + c] & 0x3F;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// What the host shows
+// ---------------------------------------------------------------------------------------
+bool displayGraphics() { return graphics; }
+int displayWidth() { return 320; }
+
+int displayHeight() {
+    if (!graphics) return 200;
+    uint32_t scan = (crtc[9] & 0x1F) + 1;
+    if (crtc[9] & 0x80) scan *= 2;
+    uint32_t lines = displayedScanLines() / scan;
+    return int(std::clamp<uint32_t>(lines, 1, 1024));
+}
+
+double displayRefreshHz() { return 1e12 / double(framePs()); }
+
+void displayRender(uint32_t* out) {
+    int h = displayHeight();
+    if (!graphics) {
+        std::fill(out, out + 320 * h, 0u);
+        return;
+    }
+    uint32_t rgb[256];
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* e = dac + i * 3;
+        auto x = [](uint8_t c) { return uint32_t(c << 2 | c >> 4); };
+        rgb[i] = x(e[0]) << 16 | x(e[1]) << 8 | x(e[2]);
+    }
+    const uint8_t *p0 = planes[0], *p1 = planes[1], *p2 = planes[2], *p3 = planes[3];
+    if (chain4()) {
+        uint32_t rowBytes = uint32_t(crtc[0x13]) * 8;
+        for (int y = 0; y < h; ++y) {
+            uint32_t base = uint32_t(displayedStart) * 4 + uint32_t(y) * rowBytes;
+            for (int x = 0; x < 320; ++x) {
+                uint32_t i = (base + uint32_t(x)) & 0xFFFF;
+                *out++ = rgb[planes[i & 3][i & ~3u]];
+            }
+        }
+        return;
+    }
+    uint32_t rowBytes = uint32_t(crtc[0x13]) * 2;
+    for (int y = 0; y < h; ++y) {
+        uint32_t base = (uint32_t(displayedStart) + uint32_t(y) * rowBytes) & 0xFFFF;
+        if (base + 80 <= 0x10000) {
+            const uint8_t *a = p0 + base, *b = p1 + base, *c = p2 + base, *d = p3 + base;
+            for (int x = 0; x < 80; ++x) {
+                out[0] = rgb[a[x]];
+                out[1] = rgb[b[x]];
+                out[2] = rgb[c[x]];
+                out[3] = rgb[d[x]];
+                out += 4;
+            }
+        } else {
+            for (int x = 0; x < 80; ++x) {
+                uint32_t o = (base + uint32_t(x)) & 0xFFFF;
+                out[0] = rgb[p0[o]];
+                out[1] = rgb[p1[o]];
+                out[2] = rgb[p2[o]];
+                out[3] = rgb[p3[o]];
+                out += 4;
+            }
+        }
+    }
+}
+
+const uint8_t* displayDac() { return dac; }
+const uint8_t* vgaPlane(int p) { return planes[p & 3]; }
+uint8_t vgaSeqReg(uint8_t index) { return seq[index & 7]; }
+uint8_t vgaGcReg(uint8_t index) { return gc[index & 15]; }
+uint8_t vgaCrtcReg(uint8_t index) { return crtc[index & 0x1F]; }
+uint8_t vgaMiscOutput() { return misc; }
+uint16_t vgaDisplayedStart() { return displayedStart; }
