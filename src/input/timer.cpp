@@ -141,7 +141,10 @@ void setTimerCallback(TimerCallback routine) { userCallback = routine; }
 
 void clearTimerCallback() { userCallback = nullptr; }
 
+// With interrupts held off no tick can arrive, so there is nothing to count: the delay
+// returns at once instead of spinning for ever.
 void delayMs(uint16_t ms) {
+    if (!interruptsEnabled()) return;
     if (timerInstalled) {
         uint32_t start = fastTicks;
         uint32_t ticks = ms / msPerTick;

@@ -114,6 +114,14 @@ TEST_F(Timer, DelayCountsFastTicksAndStopsOnEsc) {
     KeyStateTable[kKeyEsc] = 0;
 }
 
+TEST_F(Timer, DelayWithInterruptsOffReturnsAtOnce) {
+    disableInterrupts();
+    uint32_t before = fastTicks;
+    delayMs(100);
+    enableInterrupts();
+    EXPECT_EQ(fastTicks, before);
+}
+
 TEST(TimerNotInstalled, DelayCountsStandardTicksAndIgnoresEsc) {
     freshMachine();
     KeyStateTable[kKeyEsc] = 1;
