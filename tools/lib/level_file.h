@@ -1,0 +1,26 @@
+// The readable text form of a level of "game.lvl", and the names of the object kinds in it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "game/level.h"
+
+// Short names of the 22 object kinds in kind order ("lamp-right" .. "invisible").
+extern const char* const kKindNames[22];
+int kindByName(const std::string& name);   // -1 for an unknown name
+
+// The image an object of a kind is placed with (frame 0), or -1 when unknown.
+using KindImageFn = std::function<int(int kind)>;
+
+// Text form:
+//   bounds <left> <top> <right> <bottom>
+//   start <x> <y>
+//   finish <x> <y>
+//   back <colour>
+//   <kind name> <x> <y> [phase <n>] [counter <n>] [image <n>]
+// '#' starts a comment. An object's image is the kind's placed image unless given.
+bool parseLevelText(const std::string& text, const KindImageFn& kindImage, LevelRecord& out,
+                    std::string& error);
+std::string levelText(const LevelRecord& r, const KindImageFn& kindImage);
