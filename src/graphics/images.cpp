@@ -431,6 +431,8 @@ void freeWorkBuffer() {
     workBlock = nullptr;
 }
 
+void forgetWorkBuffer() { workBlock = nullptr; }
+
 uint8_t* workBuffer() { return workBlock; }
 
 uint16_t workBufferSize() { return workBlock ? workAllocated : 0; }

@@ -50,5 +50,8 @@ uint32_t bitmapRoom(const uint8_t* p);
 void setWorkBufferSize(uint16_t bytes);
 bool allocWorkBuffer();
 void freeWorkBuffer();
+// Marks the work buffer as not allocated without freeing anything: the library's start,
+// before which no buffer of the library exists.
+void forgetWorkBuffer();
 uint8_t* workBuffer();           // null while not allocated
 uint16_t workBufferSize();       // allocated size

@@ -84,7 +84,7 @@ void graphicsInit() {
         libraryDisabled = true;
         return;
     }
-    freeWorkBuffer();
+    forgetWorkBuffer();
     dacStaging = dataSegmentAlloc(768);
     fontBuffer = static_cast<uint8_t*>(heapAlloc(kFontBufferBytes));
     paletteBuffer = static_cast<uint8_t*>(heapAlloc(kPaletteBufferBytes));
