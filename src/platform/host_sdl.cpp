@@ -17,10 +17,6 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 
-// Whether a signal (SIGINT, SIGTERM, SIGHUP) waits to end the program: a wait returns at
-// once so the machine can act on it.
-bool machineSignalPending() __attribute__((weak));
-
 namespace {
 
 constexpr uint64_t kNsPerMs = 1000000;
@@ -60,6 +56,7 @@ uint64_t lastPump = 0;
 bool pumpedOnce = false;
 int pointerX = 0, pointerY = 0;  // the pointer in screen pixels, as the machine last heard
 uint8_t buttonBits = 0;
+bool driverPrimed = false;  // the mouse driver's counters have been moved off 0
 bool enterSwallowed[SDL_NUM_SCANCODES] = {};  // Enter keys taken by Alt+Enter
 
 // The held Esc that closing the window stands for.
@@ -251,7 +248,6 @@ bool initVideo() {
     // The machine takes SIGINT and SIGTERM itself: they end the program in order.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     videoReady = true;
     return true;
@@ -449,8 +445,6 @@ void drainEvents() {
     pumpedOnce = true;
 }
 
-bool signalPending() { return machineSignalPending != nullptr && machineSignalPending(); }
-
 void sleepNs(uint64_t ns) {
     timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
     nanosleep(&ts, nullptr);  // a signal ends it early; the caller looks again
@@ -475,9 +469,9 @@ uint64_t hostNow() {
 void hostWaitUntil(uint64_t deadline) {
     if (quitActive) deadline = std::min(deadline, quitNextStep);
     for (;;) {
-        if (signalPending()) return;
+        if (machineSignalPending()) return;  // the machine ends the program now
         const uint64_t now = hostNow();
-        if (now >= deadline) return;
+        if (now >= deadline) break;
         const uint64_t rest = std::min(deadline - now, kWaitSliceNs);
         if (window != nullptr && rest >= kNsPerMs) {
             // Sleeps in the window system's connection until an event or the time is up.
@@ -485,13 +479,14 @@ void hostWaitUntil(uint64_t deadline) {
             if (SDL_WaitEventTimeout(&e, int(rest / kNsPerMs)) != 0) {
                 handleEvent(e);
                 drainEvents();
-                return;
+                break;
             }
             continue;
         }
         sleepNs(rest);
-        if (window != nullptr) return;  // the sub-millisecond rest of a wait
+        if (window != nullptr) break;  // the sub-millisecond rest of a wait
     }
+    stepQuit();
 }
 
 void hostPumpInput() {
@@ -551,6 +546,14 @@ void hostMouseHooked() {
     int wx, wy;
     screenToWindow(pointerX, pointerY, wx, wy);
     SDL_WarpMouseInWindow(window, wx, wy);
+    // The program reads motion as the change of the driver's counters since the previous
+    // event, and an axis whose previous counter is 0 moves nothing: the counters start at
+    // 0, so the first real motion would be lost and the arrow would trail the pointer by
+    // it. One mickey on each axis, sent before the arrow is shown, is that lost event.
+    if (!driverPrimed) {
+        driverPrimed = true;
+        mouseMotion(1, 1);
+    }
 }
 
 void hostShutdown() {

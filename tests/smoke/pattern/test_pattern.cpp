@@ -78,12 +78,12 @@ uint8_t patternPixel(int x, int y) {
     if (x == 0 || y == 0 || x == kWidth - 1 || y == lines - 1) return 15;  // frame
     if (x >= 8 && x < 72 && y >= 8 && y < 72) return ((x + y) & 1) ? 15 : 0;  // checks
     if (x >= 248 && x < 312 && y >= 8 && y < 72) return (y & 1) ? 0 : 12;     // lines
-    if (x >= 96 && x < 224 && y >= 8 && y < 104) return uint8_t((y - 8) / 6 * 16 + (x - 96) / 8);
-    // A circle of radius 60 round (160, 110 + the lines below 200): round only at 4:3.
-    const double cx = 160, cy = 110 + (lines - 200), r = std::hypot(x - cx, y - cy);
-    if (std::fabs(r - 60) < 0.75) return 14;
-    if (x == int(cx) && std::abs(y - int(cy)) < 60) return 7;  // cross hairs
-    if (y == int(cy) && std::abs(x - int(cx)) < 60) return 7;
+    if (x >= 96 && x < 224 && y >= 8 && y < 72) return uint8_t((y - 8) / 4 * 16 + (x - 96) / 8);
+    // A circle of radius 55 below the colours: round only when the picture is 4:3.
+    const int cx = 160, cy = lines == 240 ? 150 : 132, radius = 55;
+    if (std::fabs(std::hypot(x - cx, y - cy) - radius) < 0.75) return 14;
+    if (x == cx && std::abs(y - cy) < radius) return 7;  // cross hairs
+    if (y == cy && std::abs(x - cx) < radius) return 7;
     return 1;
 }
 
@@ -119,9 +119,9 @@ void drawKeys() {
     const int y0 = lines - 14;
     for (int i = 0; i < 27; ++i) {
         const bool lit = i < 24 ? ((lastBytes >> (23 - i)) & 1) != 0 : ((leds >> (i - 24)) & 1) != 0;
-        const int x0 = 8 + i * 11 + (i / 8) * 6;
+        const int x0 = 8 + i * 10 + (i / 8) * 6;
         for (int y = y0; y < y0 + 8; ++y)
-            for (int x = x0; x < x0 + 9; ++x) putPixel(x, y, lit ? (i < 24 ? 10 : 13) : 8);
+            for (int x = x0; x < x0 + 8; ++x) putPixel(x, y, lit ? (i < 24 ? 10 : 13) : 8);
     }
 }
 
