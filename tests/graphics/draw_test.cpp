@@ -1,6 +1,9 @@
 // Drawing bitmaps, glyphs and captures on the draw page.
 #include "graphics_fixture.h"
+#include "graphics/lines.h"
 #include "packer.h"
+
+#include <random>
 
 namespace {
 
@@ -196,6 +199,41 @@ TEST_F(Draw, PackedImageLeftPackedWithACorruptTreeDrawsNothing) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) ASSERT_EQ(pixelAt(0, x, y), 0);
     EXPECT_EQ(pixelAt(0, 20, 0), pat(0, 0)) << "the sound image draws";
+}
+
+}  // namespace
+
+namespace {
+
+// Files spoiled at random places either fail to load or give images that draw inside the
+// page; with outlines drawn too, nothing reads or writes outside its buffers.
+TEST(DrawSpoiled, RandomlySpoiledFilesFailOrDrawSafely) {
+    KvtImage a = patternImage("A", 11, 9);
+    a.packed = a.hasOutline = a.expandOnLoad = true;
+    a.outline = {{0, 0}, {10, 0}, {10, 8}};
+    KvtImage b = patternImage("B", 6, 5);
+    b.packed = true;
+    KvtImage c = patternImage("C", 7, 3);
+    const auto good = kvtBytes(fileWith({a, b, c}, 0, 20));
+    TempDir dir;
+    std::mt19937 rng(11);
+    int loaded = 0;
+    startGraphics();
+    setWorkBufferSize(4000);
+    ASSERT_TRUE(allocWorkBuffer());
+    for (int round = 0; round < 400; ++round) {
+        auto bytes = good;
+        const int flips = 1 + int(rng() % 4);
+        for (int i = 0; i < flips; ++i) bytes[rng() % bytes.size()] = uint8_t(rng());
+        if (loadImageFile(dir.write("s.kvt", bytes)) != 0) continue;
+        ++loaded;
+        for (uint16_t n = 0; n < imageCount(); ++n) {
+            drawImage(int16_t(rng() % 340) - 10, int16_t(rng() % 260) - 10, imageBits(n));
+            drawOutline(100, 100, n);
+        }
+        unloadImages();
+    }
+    EXPECT_GT(loaded, 0);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ TEST_F(Images, LoadsTwoFilesNumberedInOrderWithShiftedOffsetsAndMergedPalettes) 
     const auto firstBytes = kvtBytes(a);
     const auto secondBytes = kvtBytes(b);
     const int32_t diskOffset = int32_t(le32(secondBytes, recordAt(secondBytes, 0) + 1));
-    EXPECT_EQ(ImageTable[2].dataOffset, diskOffset + int32_t(le32(firstBytes, 0)));
+    const int32_t inMemory = ImageTable[2].dataOffset;
+    EXPECT_EQ(inMemory, diskOffset + int32_t(le32(firstBytes, 0)));
     EXPECT_EQ(bitmapOf(2), planarBitmap(7, 4, patternImage("", 7, 4, 30).pixels));
     EXPECT_EQ(bitmapOf(0), planarBitmap(5, 3, patternImage("", 5, 3).pixels));
 
