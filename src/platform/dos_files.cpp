@@ -50,13 +50,10 @@ int* slot(int handle) {
     return &fds[size_t(i)];
 }
 
+// A name the host opens becomes a handle, whatever it is: a directory opened for reading
+// gives a handle whose every read fails (an operating-system read error).
 int adopt(int fd) {
     if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
     for (size_t i = 0; i < fds.size(); ++i) {
         if (fds[i] < 0) {
             fds[i] = fd;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/host.h"
+#include "platform/internal.h"
 #include "platform/scripted.h"
 
 namespace {
@@ -132,6 +133,12 @@ void hostMouseHooked() {
 void hostShutdown() { record.shutdowns++; }
 
 const ScriptedHostRecord& scriptedHostRecord() { return record; }
+
+// A direct test starts on a fresh machine with an empty script at virtual time 0.
+void machineReset(const MachineConfig& cfg, int argc, char** argv) {
+    setScript(ScriptedRun{});
+    machinePowerOn(cfg, argc, argv);
+}
 
 // ---------------------------------------------------------------------------------------
 // Key names

@@ -400,7 +400,7 @@ void runtimeError(uint8_t code) {
     terminate();
 }
 
-void machineReset(const MachineConfig& cfg, int argc, char** argv) {
+void machinePowerOn(const MachineConfig& cfg, int argc, char** argv) {
     runActive = false;
     resetState(cfg, argc, argv);
 }

@@ -26,8 +26,9 @@ using ProgramEntry = int (*)();
 int machineRun(const MachineConfig& cfg, int argc, char** argv, ProgramEntry entry);
 
 // Resets the machine to power-on state without running a program, for tests that call
-// the program's routines directly (the linked host supplies the clock). Termination
-// (dosExit, runtimeError) outside machineRun throws ProgramTermination.
+// the program's routines directly. The scripted host provides it (with an empty script on
+// its virtual clock, from time 0). Termination (dosExit, runtimeError) outside machineRun
+// throws ProgramTermination.
 void machineReset(const MachineConfig& cfg, int argc = 0, char** argv = nullptr);
 struct ProgramTermination {
     int code;
