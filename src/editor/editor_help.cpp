@@ -79,7 +79,7 @@ const HelpLine kSecondPageLower[] = {
 const HelpLine kSecondPageTall[] = {
     {165, 1, kInkText, "Hold the right button at an edge to scroll the work area;"},
     {177, 1, kInkText, "a small \"m\" in the buttons screen shows the edge band."},
-    {189, 1, kInkText, "The level is saved each time you push LEVEL or EXIT."},
+    {189, 1, kInkText, "LEVEL, EXIT and the Esc key save the level being edited."},
 };
 const int16_t kSecondPageRules[] = {98, 0, 165};
 

@@ -120,14 +120,26 @@ constexpr BarPoint kLevel{15, 8}, kObject{100, 8}, kDelete{280, 8}, kBars{248, 7
 // A script built step by step, each action a little later than the one before.
 class EditorScript {
 public:
-    explicit EditorScript(bool mode200 = false) : vb_(mode200 ? 159 : 190) {}
+    explicit EditorScript(bool mode200 = false)
+        : vb_(mode200 ? 159 : 190), cursorY_(mode200 ? 99 : 119), hostY_(cursorY_) {}
 
     int vb() const { return vb_; }
     uint64_t now() const { return t_; }
     void wait(uint64_t ms) { t_ += ms; }
 
+    // Moves the program's cursor to (x, y). The mouse service drops the motion of an event
+    // when its last motion counter on that axis was 0 (as it is after the driver is hooked,
+    // and whenever the host pointer is back at the place where it was hooked), so such an
+    // axis first gets a one-pixel move of its own that only sets the counter.
     void moveTo(int x, int y) {
-        step(ScriptStep::MouseTo, x, y);
+        bool primeX = counterX_ == 0 && x != cursorX_, primeY = counterY_ == 0 && y != cursorY_;
+        if (primeX || primeY) {
+            pointerBy(primeX ? (hostX_ > 159 ? -1 : 1) : 0, primeY ? (hostY_ > 99 ? -1 : 1) : 0);
+            t_ += kGap;
+        }
+        pointerBy(x - cursorX_, y - cursorY_);
+        cursorX_ = x;
+        cursorY_ = y;
         t_ += kGap;
     }
     void buttons(uint8_t b) {
@@ -177,12 +189,19 @@ public:
 private:
     static constexpr uint64_t kGap = 100;
 
-    void step(ScriptStep::Kind kind, int x, int y) {
+    // Moves the host's pointer, whose travel from where it started is the driver's motion
+    // counter on each axis.
+    void pointerBy(int dx, int dy) {
+        if (dx == 0 && dy == 0) return;
+        hostX_ += dx;
+        hostY_ += dy;
+        counterX_ = uint16_t(counterX_ + dx);
+        counterY_ = uint16_t(counterY_ + dy);
         ScriptStep s;
         s.atMs = t_;
-        s.kind = kind;
-        s.x = x;
-        s.y = y;
+        s.kind = ScriptStep::MouseTo;
+        s.x = hostX_;
+        s.y = hostY_;
         steps_.push_back(s);
     }
     void keyEvent(ScriptStep::Kind kind, uint16_t code) {
@@ -199,6 +218,10 @@ private:
     }
 
     int vb_;
+    // The program's cursor and the host's pointer both start at the screen's centre.
+    int cursorX_ = 159, cursorY_;
+    int hostX_ = 159, hostY_;
+    uint16_t counterX_ = 0, counterY_ = 0;
     uint64_t t_ = 1000;   // the editor is up well before this
     std::vector<ScriptStep> steps_;
 };

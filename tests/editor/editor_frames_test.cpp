@@ -149,3 +149,45 @@ TEST(EditorFrames, HeldLeftButtonSinksTheButtonUnderItsPressedLookRectangle) {
     addObject(want, placed(140, 90, 0, kImgLamp));
     EXPECT_EQ(run.levelFile(), recordBytes(want));
 }
+
+TEST(EditorFrames, GhostsOutlineWhatTheNextClickAffectsAndTheMarginShowsItsMark) {
+    EditorRun run;
+    Findings f(run.path("findings.txt"));
+    const std::string frames = framesDir("ghosts");
+    EditorScript s;
+    const int vb = s.vb();
+    const uint8_t back = 8, lampInk = 12, lampColour = 14;   // outline class 5 draws in 12
+    s.moveTo(100, 60);
+    s.capture(frames + "/placing_ghost.png");
+    s.call([&] {
+        f.note("ghostTop", shownPixel(115, 60));      // the lamp's outline, XORed on the floor
+        f.note("ghostRight", shownPixel(119, 70));
+    });
+    s.moveTo(130, 60);
+    s.call([&] { f.note("oldGhostGone", shownPixel(115, 60)); });
+    s.leftClick(200, 100);
+    s.rightClick(205, 110);    // selects the new lamp
+    s.moveTo(250, 150);
+    s.capture(frames + "/selected_ghost.png");
+    s.call([&] { f.note("selectedTop", shownPixel(210, 100)); });
+    s.moveTo(2, 150);          // into the scroll margin
+    s.capture(frames + "/margin_mark.png");
+    s.call([&] { f.note("markShown", 140 - countShown(0, vb + 16, 9, vb + 29, back)); });
+    s.moveTo(60, 150);
+    s.call([&] { f.note("markGone", 140 - countShown(0, vb + 16, 9, vb + 29, back)); });
+    s.escape();
+    RunResult r = run.run(s);
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, 0);
+
+    auto m = f.read();
+    EXPECT_EQ(m["ghostTop"], back ^ lampInk);
+    EXPECT_EQ(m["ghostRight"], back ^ lampInk);
+    EXPECT_EQ(m["oldGhostGone"], back);
+    EXPECT_EQ(m["selectedTop"], lampColour ^ lampInk);
+    EXPECT_GT(m["markShown"], 0);
+    EXPECT_EQ(m["markGone"], 0);
+    LevelRecord want = defaultRecord();
+    addObject(want, placed(200, 100, 0, kImgLamp));
+    EXPECT_EQ(run.levelFile(), recordBytes(want));
+}
