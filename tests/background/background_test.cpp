@@ -372,7 +372,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DrawCase{64, 37, 5, 0, 0, 190},         // narrower than the screen
                       DrawCase{12, 5, 10, 3, 1, 190},         // many pieces per plane row
                       DrawCase{1024, 30, 1022, 29, 0, 190},   // the widest picture
-                      DrawCase{4, 1, 2, 0, 0, 50}));          // one column per plane
+                      DrawCase{4, 1, 2, 0, 0, 50}),           // one column per plane
+    [](const ::testing::TestParamInfo<DrawCase>& info) {
+        const DrawCase& c = info.param;
+        auto num = [](int v) { return v < 0 ? "m" + std::to_string(-v) : std::to_string(v); };
+        return "W" + num(c.w) + "H" + num(c.h) + "x" + num(c.x) + "y" + num(c.y) + "page" +
+               num(c.page) + "clip" + num(c.clipBottom);
+    });
 
 // Widths that are no multiple of 4 show a seam where the planes wrap, but the drawing
 // stays inside the block and inside the page, even with empty planes (W below 4).

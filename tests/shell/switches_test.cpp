@@ -55,7 +55,7 @@ TEST(Switches, Table) {
         {{"-7", "-e", "-3"}, state([](auto& s) { s.delay = 4; s.editor = true; })},
         // Neither "-m", a lone character, an empty argument nor other letters select anything.
         {{"-m", "e", "", "-x", "--", "-"}, SwitchState{}},
-        {{std::string(300, 'z')}, SwitchState{}},
+        {{std::string(300, 'q')}, SwitchState{}},
         {{"zz" + std::string(300, 'e')}, state([](auto& s) { s.outline = true; })},
     };
     for (const SwitchCase& c : cases) {
