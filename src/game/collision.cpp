@@ -44,8 +44,10 @@ uint16_t outlineCrossings(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_
                           int32_t oy, uint16_t image) {
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
-    const int32_t w = imageWidth(image), h = imageHeight(image);
-    if (ox > x2 || oy > y2 || ox + w < x1 || oy + h < y1) return 0;
+    // The image's box [ox, ox + w] x [oy, oy + h], edges included, must meet the probe's
+    // rectangle; the two tests that need no image size come first.
+    if (ox > x2 || oy > y2) return 0;
+    if (ox + int32_t(imageWidth(image)) < x1 || oy + int32_t(imageHeight(image)) < y1) return 0;
     const ImageRecord* rec = imageRecord(image);
     if (!rec) return 0;
     const int n = std::min<int>(rec->pointCount, kMaxOutlinePoints);

@@ -72,6 +72,8 @@ void drawLevelFrame() {
     drawLine(right, top, right, bottom);
 }
 
+}  // namespace
+
 void composeFrame() {
     if (!useBackground && !noBackground) {
         // Copies the rows above the clip bottom now in force: the play area in the first
@@ -114,8 +116,6 @@ void composeFrame() {
     }
     setTransparentKey(255);
 }
-
-}  // namespace
 
 void drawSprite(int16_t x, int16_t y, uint16_t image) {
     if (image >= imageCount()) return;

@@ -8,6 +8,8 @@ extern int32_t frameCount;
 extern int32_t fpsStartTick;
 
 void runGame();
+// Composes one frame on page backPage from the world state (steps 4 to 17 of a frame).
+void composeFrame();
 void waitRetrace();
 
 // Draws an image at a screen position as every sprite of the game is drawn: its bitmap, or

@@ -126,6 +126,16 @@ inline uint16_t addObject(const PlacedObject& o) {
     return currentLevel.objectCount++;
 }
 
+// Distinct numbers in the object lists (level images from 100, adv from 200, deb from 300,
+// fire from 400), so each image an object takes shows where it comes from. None of them
+// names a loaded image: they draw nothing and touch nothing.
+inline void numberImageLists() {
+    for (int i = 0; i < 21; ++i) levelImages[i] = uint16_t(100 + i);
+    for (int i = 0; i < 13; ++i) advImages[i] = uint16_t(200 + i);
+    for (int i = 0; i < 16; ++i) debImages[i] = uint16_t(300 + i);
+    for (int i = 0; i < 17; ++i) fireImages[i] = uint16_t(400 + i);
+}
+
 inline void setTicks(uint16_t t) { pokew(kBiosDataSegment, 0x6C, t); }
 
 class GameTest : public ::testing::Test {

@@ -18,6 +18,7 @@
 #include "game/world.h"
 #include "graphics/library.h"
 #include "input/timer.h"
+#include "game_fixture.h"
 #include "kvt_writer.h"
 #include "platform/scripted.h"
 #include "shell/shell.h"
@@ -27,17 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Sprites of one colour with their outline around the box.
 KvtImage box(const std::string& name, int w, int h, uint8_t colour) {
-    KvtImage im;
-    im.name = name;
-    im.width = w;
-    im.height = h;
-    im.pixels.assign(size_t(w) * h, colour);
-    im.pixels[0] = 0;
-    im.hasOutline = true;
-    im.outlineClass = 1;
-    const uint16_t uw = uint16_t(w), uh = uint16_t(h);
-    im.outline = {{0, 0}, {uw, 0}, {uw, uh}, {0, uh}, {0, 0}};
+    KvtImage im = gametest::rectImage(name, w, h);
+    std::fill(im.pixels.begin() + 1, im.pixels.end(), colour);
     return im;
 }
 

@@ -18,11 +18,8 @@ class ObjectsTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        for (int i = 0; i < 21; ++i) levelImages[i] = uint16_t(100 + i);
-        for (int i = 0; i < 13; ++i) advImages[i] = uint16_t(200 + i);
-        for (int i = 0; i < 16; ++i) debImages[i] = uint16_t(300 + i);
-        // Images past the loaded ones draw nothing, so effects can be drawn without a page.
-        for (int i = 0; i < 17; ++i) fireImages[i] = uint16_t(400 + i);
+        // Effects can then be drawn without a page.
+        numberImageLists();
         heroX = kHx;
         heroY = kHy;
         heroImage = kImgHero;

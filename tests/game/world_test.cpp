@@ -13,10 +13,7 @@ class WorldTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        // Distinct numbers in every list, so each table entry shows where it comes from.
-        for (int i = 0; i < 21; ++i) levelImages[i] = uint16_t(100 + i);
-        for (int i = 0; i < 13; ++i) advImages[i] = uint16_t(200 + i);
-        for (int i = 0; i < 16; ++i) debImages[i] = uint16_t(300 + i);
+        numberImageLists();
     }
 };
 
