@@ -24,7 +24,7 @@ uint8_t dac[768];
 uint8_t dacWriteIndex = 0, dacWriteComponent = 0, dacReadIndex = 0, dacReadComponent = 0;
 bool graphics = false;
 uint16_t displayedStart = 0;
-bool retraceSinceRead = false;
+uint64_t lastStatusReadPs = 0;
 bool fastReplace = true;  // write mode 0, replace, no rotation, no set/reset, full bit mask
 
 // The refresh in picoseconds, and the schedule of the retrace edges.
@@ -91,6 +91,16 @@ void retime(bool force) {
 uint32_t currentLine() {
     uint64_t phase = (nowPs() - frameOriginPs) % framePs();
     return uint32_t(phase / timing.linePs);
+}
+
+// Whether a retrace started after `sincePs` and by now.
+bool retraceStartedSince(uint64_t sincePs) {
+    uint64_t now = nowPs();
+    uint64_t startPs = uint64_t(timing.retraceStart) * timing.linePs;
+    uint64_t intoFrame = (now - frameOriginPs) % framePs();
+    uint64_t back = (intoFrame + framePs() - startPs) % framePs();  // since the last start
+    if (now - frameOriginPs < startPs) return false;                // none yet in this timing
+    return now - back > sincePs;
 }
 
 bool inRetraceNow() {
@@ -272,8 +282,8 @@ bool vgaPortIn(uint16_t port, uint8_t& v) {
         case 0x3DA: {
             // A poll that skipped a whole retrace still sees it: the bit also reports a
             // retrace that started since the previous read.
-            bool retrace = inRetraceNow() || retraceSinceRead;
-            retraceSinceRead = false;
+            bool retrace = inRetraceNow() || retraceStartedSince(lastStatusReadPs);
+            lastStatusReadPs = nowPs();
             bool blank = retrace || currentLine() >= displayedScanLines();
             v = uint8_t((retrace ? 0x08 : 0) | (blank ? 0x01 : 0));
             return true;
@@ -291,7 +301,6 @@ void vgaRunEvent() {
     if (nextStartPs <= nextEndPs) {
         nextStartPs += framePs();
         displayedStart = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
-        retraceSinceRead = true;
         if (graphics) hostRetrace();
     } else {
         nextEndPs += framePs();
@@ -308,7 +317,7 @@ void vgaReset() {
     dacWriteIndex = dacWriteComponent = dacReadIndex = dacReadComponent = 0;
     graphics = false;
     displayedStart = 0;
-    retraceSinceRead = false;
+    lastStatusReadPs = 0;
     loadRegisters(kMode3Seq, kMode3Gc, kMode3Crtc, 0x67);
     retime(true);
     loadStandardPalette();
