@@ -930,21 +930,20 @@ Canvas drawLake() {
 Canvas drawBackground() {
     const int W = 640, H = 480;
     Canvas c(W, H);
-    // Sky from row 0 to the horizon at 300, the town and hills below it, then the river
-    // whose reflection returns to the colour of row 0, so that the picture wraps upwards.
-    const int horizon = 300;
+    // Sky from row 0 down to the horizon at row 206, where the town stands on the levels'
+    // floor line (world row 200); below it the river, whose reflection darkens back to the
+    // colour of row 0, so that the picture wraps upwards without a seam.
+    const int horizon = 206;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            double shade;
-            if (y < horizon) shade = 2.5 + 4.0 * y / horizon;
-            else shade = 6.0 - 3.5 * (y - horizon) / double(H - horizon);
-            c.set(x, y, y < horizon ? dither(Sky, shade, x, y) : dither(Water, shade, x, y));
+            if (y < horizon) c.set(x, y, dither(Sky, 2.0 + 4.8 * y / horizon, x, y));
+            else c.set(x, y, dither(Water, 6.0 - 3.5 * (y - horizon) / double(H - horizon), x, y));
         }
     for (int k = 0; k < 7; ++k)
-        cloud(c, k * 91 + 40 * hash01(k, 1), 50 + 170 * hash01(k, 2), 10 + 12 * hash01(k, 4), true);
+        cloud(c, k * 91 + 40 * hash01(k, 1), 30 + 110 * hash01(k, 2), 10 + 12 * hash01(k, 4), true);
     const double tau = 6.283185307179586 / W;
     for (int x = 0; x < W; ++x) {
-        double far = 236 + 18 * std::sin(x * tau * 3 + 0.5) + 10 * std::sin(x * tau * 7 + 1.3);
+        double far = 150 + 18 * std::sin(x * tau * 3 + 0.5) + 10 * std::sin(x * tau * 7 + 1.3);
         for (int y = int(far); y < horizon; ++y)
             c.set(x, y, dither(FarHill, 2.5 + 3.0 * (horizon - y) / (horizon - far + 1), x, y));
     }
@@ -962,12 +961,12 @@ Canvas drawBackground() {
             }
     }
     for (int x = 0; x < W; ++x) {
-        double near = 282 + 8 * std::sin(x * tau * 5 + 2) + 5 * std::sin(x * tau * 11);
-        for (int y = int(near); y < horizon + 8; ++y) c.set(x, y, dither(NearHill, 1.5 + 3.5 * (horizon + 8 - y) / 26, x, y));
-        c.set(x, horizon + 8, bg(Earth, 2));
+        double near = 190 + 8 * std::sin(x * tau * 5 + 2) + 5 * std::sin(x * tau * 11);
+        for (int y = int(near); y < horizon; ++y) c.set(x, y, dither(NearHill, 1.5 + 3.5 * (horizon - y) / 26, x, y));
+        c.set(x, horizon, bg(Earth, 2));
     }
     // reflections of the lit windows on the river
-    for (int y = horizon + 10; y < horizon + 70; ++y)
+    for (int y = horizon + 3; y < horizon + 60; ++y)
         for (int x = 0; x < W; ++x)
             if (hash01(x / 3, y) > 0.985) c.set(x, y, bg(Light, 4));
     return c;
@@ -1031,8 +1030,11 @@ int main(int argc, char** argv) {
     add(ball, "ADV2", drawStation(), "outline,expand", 1);
     add(ball, "ADV3", drawFirTree(), "outline,expand", 2);
     add(ball, "ADV4", drawBeer(), "outline,expand", 1);
-    add(ball, "ADV5", drawFist(false), "outline,expand", 5);
-    add(ball, "ADV6", drawFist(true), "outline,expand", 5);
+    // The fist is a springboard: a flat top the hero's feet find, above the glove's rim.
+    add(ball, "ADV5", drawFist(false), "outline,expand", 5,
+        {{5, 22}, {25, 22}, {27, 34}, {27, 45}, {3, 45}, {3, 34}, {5, 22}});
+    add(ball, "ADV6", drawFist(true), "outline,expand", 5,
+        {{5, 2}, {25, 2}, {27, 34}, {27, 45}, {3, 45}, {3, 34}, {5, 2}});
     add(ball, "ADV7", drawDisk(), "outline,expand", 4);
     add(ball, "ADV8", drawArrow(0), "outline,expand", 3);
     add(ball, "ADV9", drawArrow(1), "outline,expand", 3);
@@ -1081,7 +1083,8 @@ int main(int argc, char** argv) {
         add(deb, "5", drawHero(rise), "outline,expand", 1);
         add(deb, "15", drawHero(fall).mirrored(), "outline,expand", 1);
         add(deb, "16", drawHero(rise).mirrored(), "outline,expand", 1);
-        add(deb, "23", drawFinish(), "outline,expand", 3);
+        // The whole marker counts, pole and flag, so that a hero passing it cannot miss it.
+        add(deb, "23", drawFinish(), "outline,expand", 3, boxOutline(1, 1, 33, 49));
     }
     sheets.push_back(std::move(deb));
 

@@ -65,6 +65,16 @@ struct Hold {
 const std::vector<std::vector<Hold>> kLevelScripts = {
     // 0: jump the lamp, the fir-tree and the house
     {{0, 6000, "Right"}, {700, 900, "Up"}, {1900, 2100, "Up"}, {3000, 3200, "Up"}},
+    {{0, 30000, "Right"}, {0, 30000, "Up"}},
+    {{0, 30000, "Right"}, {0, 30000, "Up"}},
+    {{0, 1400, "Right"}, {1400, 1500, "Up"}, {1400, 1700, "Right"}, {2300, 30000, "Right"}},
+    {{0, 30000, "Right"}, {0, 30000, "Up"}},
+    {{0, 30000, "Right"}, {0, 30000, "Up"}},
+    {{0, 30000, "Right"}, {0, 30000, "Up"}},
+    {{0, 30000, "Right"}, {0, 30000, "Up"}},
+    {{0, 30000, "Right"}, {0, 30000, "Up"}},
+    {{0, 30000, "Right"}, {0, 30000, "Up"}},
+    {{0, 30000, "Right"}, {0, 30000, "Up"}},
 };
 
 struct Driver {
@@ -233,6 +243,7 @@ TEST_F(Data, AllFilesLoadWithTheMemoryTestPassing) {
 // Every level, played on its own from the program's start, is finished by its script.
 TEST_F(Data, EveryLevelCanBeFinished) {
     for (int n = 0; n < int(kLevelScripts.size()); ++n) {
+        if (std::getenv("DATA_ONLY") && std::atoi(std::getenv("DATA_ONLY")) != n) continue;
         SCOPED_TRACE("level " + std::to_string(n));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -244,4 +255,13 @@ TEST_F(Data, EveryLevelCanBeFinished) {
         EXPECT_EQ(p.exitCode, 0);
         EXPECT_GE(p.levelsFinished, 1);
     }
+}
+
+// The whole game in one run: level 0 to level 10 one after another, the hero carrying his
+// score and facing from one level into the next.
+TEST_F(Data, TheWholeGameGoesFromLevel0ThroughLevel10) {
+    copyData();
+    PlayResult p = play(dir, 0, 150000);
+    EXPECT_EQ(p.exitCode, 0);
+    EXPECT_GE(p.levelsFinished, 11);
 }
