@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "game/level.h"
 #include "kvt_writer.h"
 #include "platform/scripted.h"
@@ -143,17 +145,34 @@ public:
         t_ += kGap;
     }
     void buttons(uint8_t b) {
+        buttonsNow(b);
+        t_ += kGap;
+    }
+    void buttonsNow(uint8_t b) {
         ScriptStep s;
         s.atMs = t_;
         s.kind = ScriptStep::Buttons;
         s.buttons = b;
         steps_.push_back(s);
-        t_ += kGap;
     }
     void leftClick(int x, int y) { click(x, y, 1); }
+    // A right button pressed and let go at one moment: the editor sees only the release.
+    void instantRightClick(int x, int y) {
+        moveTo(x, y);
+        buttonsNow(2);
+        buttons(0);
+    }
     void rightClick(int x, int y) { click(x, y, 2); }
     void clickBar(BarPoint p, int times = 1) {
         for (int i = 0; i < times; ++i) leftClick(p.x, vb_ + p.dy);
+    }
+    void keyDown(uint16_t code) {
+        keyEvent(ScriptStep::KeyDown, code);
+        t_ += kGap;
+    }
+    void keyUp(uint16_t code) {
+        keyEvent(ScriptStep::KeyUp, code);
+        t_ += kGap;
     }
     void key(uint16_t code) {
         keyEvent(ScriptStep::KeyDown, code);
@@ -170,17 +189,22 @@ public:
         t_ += kGap;
     }
     void call(std::function<void()> fn) {
+        callNow(std::move(fn));
+        t_ += kGap;
+    }
+    // Runs at the same moment as the next step, before it (steps of one moment keep their
+    // order).
+    void callNow(std::function<void()> fn) {
         ScriptStep s;
         s.atMs = t_;
         s.kind = ScriptStep::Call;
         s.fn = std::move(fn);
         steps_.push_back(s);
-        t_ += kGap;
     }
-    // Esc pressed and let go: the editor saves and ends.
-    void escape() {
+    // Esc pressed, held and let go: the editor saves and ends.
+    void escape(uint64_t holdMs = 300) {
         keyEvent(ScriptStep::KeyDown, keyByName("Esc"));
-        t_ += 300;
+        t_ += holdMs;
         keyEvent(ScriptStep::KeyUp, keyByName("Esc"));
         t_ += kGap;
     }
@@ -259,6 +283,12 @@ private:
 }  // namespace editortest
 
 namespace editortest {
+
+// The program ended in order: no signal, exit code 0.
+inline void expectCleanRun(const RunResult& r) {
+    EXPECT_FALSE(r.crashed) << "signal " << r.signal;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
 
 // The palette index of a pixel of the displayed page (read in the program's process).
 inline uint8_t shownPixel(int x, int y) {

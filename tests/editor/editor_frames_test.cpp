@@ -65,9 +65,8 @@ TEST_P(EditorHelpFrames, HelpPagesFitTheScreenModeAndTheirButtonPressesIn) {
     s.capture(frames + "/back.png");
     s.call([&] { f.note("backLevelFrame", shownPixel(10, vb + 2)); });
     s.escape();
-    RunResult r = run.run(s, mode200 ? std::vector<std::string>{"-f"} : std::vector<std::string>{});
-    EXPECT_FALSE(r.crashed);
-    EXPECT_EQ(r.exitCode, 0);
+    expectCleanRun(
+        run.run(s, mode200 ? std::vector<std::string>{"-f"} : std::vector<std::string>{}));
 
     auto m = f.read();
     EXPECT_GT(m["editorTitle"], 0);
@@ -135,9 +134,7 @@ TEST(EditorFrames, HeldLeftButtonSinksTheButtonUnderItsPressedLookRectangle) {
     s.moveTo(40, 40);
     s.capture(frames + "/corner_ghostless.png");
     s.escape();
-    RunResult r = run.run(s);
-    EXPECT_FALSE(r.crashed);
-    EXPECT_EQ(r.exitCode, 0);
+    expectCleanRun(run.run(s));
 
     auto m = f.read();
     EXPECT_EQ(m["levelHeld"], kInkDark);
@@ -176,9 +173,7 @@ TEST(EditorFrames, GhostsOutlineWhatTheNextClickAffectsAndTheMarginShowsItsMark)
     s.moveTo(60, 150);
     s.call([&] { f.note("markGone", 140 - countShown(0, vb + 16, 9, vb + 29, back)); });
     s.escape();
-    RunResult r = run.run(s);
-    EXPECT_FALSE(r.crashed);
-    EXPECT_EQ(r.exitCode, 0);
+    expectCleanRun(run.run(s));
 
     auto m = f.read();
     EXPECT_EQ(m["ghostTop"], back ^ lampInk);
@@ -189,5 +184,55 @@ TEST(EditorFrames, GhostsOutlineWhatTheNextClickAffectsAndTheMarginShowsItsMark)
     EXPECT_EQ(m["markGone"], 0);
     LevelRecord want = defaultRecord();
     addObject(want, placed(200, 100, 0, kImgLamp));
+    EXPECT_EQ(run.levelFile(), recordBytes(want));
+}
+
+TEST(EditorFrames, EscTappedOnTheFirstHelpPageTurnsThePageAndTheEditorGoesOn) {
+    EditorRun run;
+    Findings f(run.path("findings.txt"));
+    EditorScript s;
+    const int vb = s.vb();
+    s.clickBar(kHelp);
+    s.escape(60);
+    s.wait(1000);
+    s.call([&] {
+        f.note("page2Heading", countShown(100, 1, 230, 14, kInkHeading));
+        f.note("page2Rule98", countShown(0, 98, 318, 98, kInkRule));
+    });
+    s.clickBar(kHelpButton);   // "DONE"
+    s.call([&] { f.note("editorFrame", shownPixel(10, vb + 2)); });
+    s.leftClick(70, 80);
+    s.escape();
+    expectCleanRun(run.run(s));
+
+    auto m = f.read();
+    EXPECT_GT(m["page2Heading"], 0);
+    EXPECT_EQ(m["page2Rule98"], 319);
+    EXPECT_EQ(m["editorFrame"], kInkLight);
+    LevelRecord want = defaultRecord();
+    addObject(want, placed(70, 80, 0, kImgLamp));
+    EXPECT_EQ(run.levelFile(), recordBytes(want));
+}
+
+TEST(EditorFrames, EscHeldOnAHelpPageLeavesTheEditorAndSaves) {
+    // A closed window holds Esc: the help pages give way and the editor saves.
+    EditorRun run;
+    Findings f(run.path("findings.txt"));
+    const std::string lvl = run.path("game.lvl");
+    EditorScript s;
+    s.leftClick(70, 80);
+    s.clickBar(kHelp);
+    s.clickBar(kHelpButton);   // on the second page now
+    s.keyDown(keyByName("Esc"));
+    s.wait(1500);
+    s.call([&] {
+        std::error_code ec;
+        f.note("savedWhileHeld", long(std::filesystem::file_size(lvl, ec)));
+    });
+    s.keyUp(keyByName("Esc"));
+    expectCleanRun(run.run(s));
+    EXPECT_EQ(f.read()["savedWhileHeld"], long(sizeof(LevelRecord)));
+    LevelRecord want = defaultRecord();
+    addObject(want, placed(70, 80, 0, kImgLamp));
     EXPECT_EQ(run.levelFile(), recordBytes(want));
 }

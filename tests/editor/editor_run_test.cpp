@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "editor/editor.h"
 #include "editor_fixture.h"
 
 using namespace editortest;
@@ -15,11 +16,6 @@ void expectLevelFile(const std::vector<uint8_t>& file, const std::vector<LevelRe
     for (size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(recordAt(file, i), recordBytes(records[i])) << "record " << i;
     }
-}
-
-void expectCleanRun(const RunResult& r) {
-    EXPECT_FALSE(r.crashed) << "signal " << r.signal;
-    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 }  // namespace
@@ -54,46 +50,50 @@ TEST(EditorRun, PlacesObjectsAndMarkersAtTheCursorTipAndIgnoresTypedKeys) {
     EXPECT_FALSE(std::filesystem::exists(run.path("game.old")));
 }
 
-TEST(EditorRun, BoundCornersPushTheOppositeEdgeAndExitWorksOnTheCornerBar) {
+struct CornerCase {
+    const char* name;
+    std::vector<std::pair<BarPoint, std::pair<int, int>>> corners;   // button, then click
+    int16_t left, top, right, bottom;
+};
+
+class EditorCorners : public ::testing::TestWithParam<CornerCase> {};
+
+TEST_P(EditorCorners, SettingACornerPastTheOtherPushesItAHundredPixelsAway) {
+    const CornerCase& c = GetParam();
     EditorRun run;
     EditorScript s;
     s.clickBar(kBars);
-    s.clickBar(kUpLeft);
-    s.leftClick(250, 150);       // left 250 passes right 200: right := 350; top 150 stays
-    s.clickBar(kDownRight);
-    s.leftClick(100, 20);        // right 100 < left 250: left := 0; bottom 20 < top: top := -80
-    s.clickBar(kUpLeft);
-    s.leftClick(100, 20);        // equal edges are left as they are
-    s.leftClick(60, 60);         // the corner bar still places objects
-    s.clickBar(kExit);           // not drawn on the corner bar, but it works there
-    RunResult r = run.run(s);
-    expectCleanRun(r);
+    for (const auto& [button, at] : c.corners) {
+        s.clickBar(button);
+        s.leftClick(at.first, at.second);
+    }
+    s.leftClick(60, 60);     // the corner bar still places objects
+    s.clickBar(kExit);       // not drawn on the corner bar, but it works there
+    expectCleanRun(run.run(s));
 
     LevelRecord want = defaultRecord();
-    want.boundLeft = 100;
-    want.boundTop = 20;
-    want.boundRight = 100;
-    want.boundBottom = 20;
+    want.boundLeft = c.left;
+    want.boundTop = c.top;
+    want.boundRight = c.right;
+    want.boundBottom = c.bottom;
     addObject(want, placed(60, 60, 0, kImgLamp));
     expectLevelFile(run.levelFile(), {want});
-
-    // The intermediate corrections: the same steps stopped after the second corner.
-    EditorRun run2;
-    EditorScript s2;
-    s2.clickBar(kBars);
-    s2.clickBar(kUpLeft);
-    s2.leftClick(250, 150);
-    s2.clickBar(kDownRight);
-    s2.leftClick(100, 20);
-    s2.escape();
-    expectCleanRun(run2.run(s2));
-    LevelRecord want2 = defaultRecord();
-    want2.boundLeft = 0;
-    want2.boundTop = -80;
-    want2.boundRight = 100;
-    want2.boundBottom = 20;
-    expectLevelFile(run2.levelFile(), {want2});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, EditorCorners,
+    ::testing::Values(
+        // Left 250 passes right 200: right := 350; top 150 stays above bottom 200.
+        CornerCase{"UpLeftPastRight", {{kUpLeft, {250, 150}}}, 250, 150, 350, 200},
+        // Right 100 < left 250: left := 0; bottom 20 < top 150: top := -80.
+        CornerCase{"DownRightPastBoth", {{kUpLeft, {250, 150}}, {kDownRight, {100, 20}}},
+                   0, -80, 100, 20},
+        // Equal edges are left as they are.
+        CornerCase{"EqualEdges",
+                   {{kUpLeft, {250, 150}}, {kDownRight, {100, 20}}, {kUpLeft, {100, 20}}},
+                   100, 20, 100, 20},
+        CornerCase{"DownRightInside", {{kDownRight, {300, 170}}}, -200, -200, 300, 170}),
+    [](const ::testing::TestParamInfo<CornerCase>& i) { return std::string(i.param.name); });
 
 TEST(EditorRun, RightClickSelectsSecondRightClickErasesAndTheListCompacts) {
     EditorRun run;
@@ -149,10 +149,15 @@ class EditorScroll : public ::testing::TestWithParam<ScrollCase> {};
 TEST_P(EditorScroll, HoldingTheRightButtonInTheMarginScrollsByFifty) {
     const ScrollCase& c = GetParam();
     EditorRun run;
+    Findings view(run.path("view.txt"));
     EditorScript s(c.mode200);
     s.moveTo(c.x, c.y);
     s.buttons(2);
     s.wait(300);
+    s.callNow([&] {
+        view.note("x", editScrollX);
+        view.note("y", editScrollY);
+    });
     s.buttons(0);            // the release neither scrolls nor picks
     s.leftClick(160, 80);    // an object at the cursor shows where the view is
     s.escape();
@@ -172,6 +177,10 @@ TEST_P(EditorScroll, HoldingTheRightButtonInTheMarginScrollsByFifty) {
     if (c.signX != 0 && c.signY != 0) {
         EXPECT_EQ(std::abs(dx), std::abs(dy));
     }
+    // The view as it was while the button was held: the release added nothing.
+    auto held = view.read();
+    EXPECT_EQ(held["x"], dx);
+    EXPECT_EQ(held["y"], dy);
     // Nothing else of the level changed.
     LevelRecord want = defaultRecord();
     addObject(want, got.objects[0]);
@@ -191,6 +200,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"Bottom200", 160, 157, 0, 1, true},
                       ScrollCase{"AboveBottomMargin", 160, 184, 0, 0, false}),
     [](const ::testing::TestParamInfo<ScrollCase>& i) { return std::string(i.param.name); });
+
+TEST(EditorRun, ARightClickInTheMarginNeitherScrollsNorPicks) {
+    EditorRun run;
+    EditorScript s;
+    s.leftClick(1, 90);             // a lamp reaching into the left margin
+    s.instantRightClick(3, 100);    // on the lamp, but in the margin
+    s.rightClick(10, 100);          // selects the lamp (it would erase a selected one)
+    s.escape();
+    expectCleanRun(run.run(s));
+    LevelRecord want = defaultRecord();
+    addObject(want, placed(1, 90, 0, kImgLamp));
+    expectLevelFile(run.levelFile(), {want});
+}
 
 TEST(EditorRun, LevelStepsPastTenBackToZeroAndTheFileGrowsOneRecordPerNewLevel) {
     EditorRun run;
