@@ -3,6 +3,8 @@
 // SDL. Everything runs on the program's one thread: the machine calls in here at its poll
 // points, and the events are handed over there.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,6 +52,13 @@ std::vector<uint32_t> renderedFrame;   // the displayed page converted at this r
 std::vector<uint32_t> presentedFrame;  // what the window shows now
 bool mustPresent = true;               // the window needs drawing whatever the frame
 uint8_t ledBits = 0;
+// The connection to the window system when it is a socket that can be slept on directly
+// (X11), else -1. Sleeping on it and on the machine's signal pipe wakes exactly at the
+// deadline and touches the window system only when it has something to say.
+int connectionFd = -1;
+// Calls since the last pump that talked to the window system (drawing, title, pointer) may
+// have left its events in the client library's queue, where the socket does not show them.
+bool serverTalked = true;
 
 // Input.
 uint64_t lastPump = 0;
@@ -234,6 +243,7 @@ void destroyTexture() {
 }
 
 void closeWindow() {
+    connectionFd = -1;
     destroyTexture();
     if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     renderer = nullptr;
@@ -264,6 +274,17 @@ void initialWindowSize(int& w, int& h) {
     h = 240 * scale;
 }
 
+int windowConnectionFd() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.display != nullptr)
+        return ConnectionNumber(info.info.x11.display);
+#endif
+    return -1;
+}
+
 bool openWindow() {
     if (window != nullptr) return true;
     if (!initVideo()) return false;
@@ -279,6 +300,8 @@ bool openWindow() {
         closeWindow();
         return false;
     }
+    connectionFd = windowConnectionFd();
+    serverTalked = true;
     // The program draws its own arrow where the pointer is.
     SDL_ShowCursor(SDL_DISABLE);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -308,12 +331,14 @@ void present() {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &vp);
     SDL_RenderPresent(renderer);
+    serverTalked = true;
     mustPresent = false;
 }
 
 void toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    serverTalked = true;
     mustPresent = true;
 }
 
@@ -438,11 +463,57 @@ void handleEvent(const SDL_Event& e) {
     }
 }
 
-void drainEvents() {
+// Hands every waiting event over; true when there was any.
+bool drainEvents() {
+    serverTalked = false;
+    bool any = false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(e);
+    while (SDL_PollEvent(&e)) {
+        handleEvent(e);
+        any = true;
+    }
     lastPump = hostNow();
     pumpedOnce = true;
+    return any;
+}
+
+bool connectionReadable() {
+    pollfd p{connectionFd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
+// Sleeps on the window system's socket and the signal pipe for at most rest ns; true when
+// events arrived (and were handed over).
+bool waitOnConnection(uint64_t rest) {
+    if (serverTalked && drainEvents()) return true;
+    pollfd fds[2] = {{connectionFd, POLLIN, 0}, {machineSignalWakeFd(), POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    const timespec ts{time_t(rest / 1000000000), long(rest % 1000000000)};
+    const int ready = ppoll(fds, count, &ts, nullptr);
+    if (ready > 0 && fds[0].revents != 0) {
+        drainEvents();
+        return true;
+    }
+    lastPump = hostNow();  // nothing came from the window system meanwhile
+    pumpedOnce = true;
+    return false;
+}
+
+// Sleeps in SDL until an event or the time is up, in whole milliseconds rounded up (for
+// window systems whose connection is not a socket we can see): waking a little late costs
+// nothing, since every event that fell due meanwhile is delivered at once and the retrace
+// bit reports a retrace that began since the last read.
+bool waitInSdl(uint64_t rest) {
+    SDL_Event e;
+    const int ms = int((rest + kNsPerMs - 1) / kNsPerMs);
+    if (SDL_WaitEventTimeout(&e, ms) != 0) {
+        handleEvent(e);
+        drainEvents();
+        return true;
+    }
+    lastPump = hostNow();
+    pumpedOnce = true;
+    return false;
 }
 
 void sleepNs(uint64_t ns) {
@@ -473,18 +544,11 @@ void hostWaitUntil(uint64_t deadline) {
         const uint64_t now = hostNow();
         if (now >= deadline) break;
         const uint64_t rest = std::min(deadline - now, kWaitSliceNs);
-        if (window != nullptr && rest >= kNsPerMs) {
-            // Sleeps in the window system's connection until an event or the time is up.
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, int(rest / kNsPerMs)) != 0) {
-                handleEvent(e);
-                drainEvents();
-                break;
-            }
+        if (window == nullptr) {
+            sleepNs(rest);
             continue;
         }
-        sleepNs(rest);
-        if (window != nullptr) break;  // the sub-millisecond rest of a wait
+        if (connectionFd >= 0 ? waitOnConnection(rest) : waitInSdl(rest)) break;
     }
     stepQuit();
 }
@@ -492,7 +556,14 @@ void hostWaitUntil(uint64_t deadline) {
 void hostPumpInput() {
     if (window != nullptr) {
         const uint64_t now = hostNow();
-        if (!pumpedOnce || now - lastPump >= kPumpIntervalNs) drainEvents();
+        if (!pumpedOnce || now - lastPump >= kPumpIntervalNs) {
+            if (connectionFd < 0 || serverTalked || connectionReadable()) {
+                drainEvents();
+            } else {
+                lastPump = now;
+                pumpedOnce = true;
+            }
+        }
     }
     stepQuit();
 }
@@ -532,7 +603,9 @@ void hostRetrace() {
 
 void hostLedsChanged(uint8_t leds) {
     ledBits = leds & 7;
-    if (window != nullptr) SDL_SetWindowTitle(window, windowTitle().c_str());
+    if (window == nullptr) return;
+    SDL_SetWindowTitle(window, windowTitle().c_str());
+    serverTalked = true;
 }
 
 void hostMouseHooked() {
@@ -546,6 +619,7 @@ void hostMouseHooked() {
     int wx, wy;
     screenToWindow(pointerX, pointerY, wx, wy);
     SDL_WarpMouseInWindow(window, wx, wy);
+    serverTalked = true;
     // The program reads motion as the change of the driver's counters since the previous
     // event, and an axis whose previous counter is 0 moves nothing: the counters start at
     // 0, so the first real motion would be lost and the arrow would trail the pointer by
