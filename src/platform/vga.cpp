@@ -363,6 +363,30 @@ void biosSetDacBlock(uint16_t first, uint16_t count, FarAddr table) {
 }
 
 // ---------------------------------------------------------------------------------------
+// One displayed row of 80 bytes per plane: pixel 4x + p comes from plane p at byte x.
+// ---------------------------------------------------------------------------------------
+namespace {
+
+void renderRowPlain(const uint32_t* rgb, const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                    const uint8_t* d, uint32_t* out) {
+    // Two pixels per store.
+    for (int x = 0; x < 80; ++x) {
+        uint64_t ab = uint64_t(rgb[a[x]]) | uint64_t(rgb[b[x]]) << 32;
+        uint64_t cd = uint64_t(rgb[c[x]]) | uint64_t(rgb[d[x]]) << 32;
+        std::memcpy(out, &ab, 8);
+        std::memcpy(out + 2, &cd, 8);
+        out += 4;
+    }
+}
+
+using RowRenderer = void (*)(const uint32_t*, const uint8_t*, const uint8_t*, const uint8_t*,
+                             const uint8_t*, uint32_t*);
+
+const RowRenderer renderRow = renderRowPlain;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
 // What the host shows
 // ---------------------------------------------------------------------------------------
 bool displayGraphics() { return graphics; }
@@ -406,14 +430,8 @@ void displayRender(uint32_t* out) {
     for (int y = 0; y < h; ++y) {
         uint32_t base = (uint32_t(displayedStart) + uint32_t(y) * rowBytes) & 0xFFFF;
         if (base + 80 <= 0x10000) {
-            const uint8_t *a = p0 + base, *b = p1 + base, *c = p2 + base, *d = p3 + base;
-            for (int x = 0; x < 80; ++x) {
-                out[0] = rgb[a[x]];
-                out[1] = rgb[b[x]];
-                out[2] = rgb[c[x]];
-                out[3] = rgb[d[x]];
-                out += 4;
-            }
+            renderRow(rgb, p0 + base, p1 + base, p2 + base, p3 + base, out);
+            out += 320;
         } else {
             for (int x = 0; x < 80; ++x) {
                 uint32_t o = (base + uint32_t(x)) & 0xFFFF;
