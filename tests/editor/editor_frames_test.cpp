@@ -236,3 +236,25 @@ TEST(EditorFrames, EscHeldOnAHelpPageLeavesTheEditorAndSaves) {
     addObject(want, placed(70, 80, 0, kImgLamp));
     EXPECT_EQ(run.levelFile(), recordBytes(want));
 }
+
+TEST(EditorFrames, OutlineModeDrawsObjectsAndMarkersAsTheirOutlines) {
+    EditorRun run;
+    Findings f(run.path("findings.txt"));
+    EditorScript s;
+    s.leftClick(100, 60);
+    s.moveTo(250, 150);   // the cursor's ghost away from the lamp
+    s.capture(framesDir("outline") + "/outline_mode.png");
+    s.call([&] {
+        f.note("lampEdge", shownPixel(110, 60));     // outline class 5: ink 12
+        f.note("lampInside", shownPixel(110, 70));   // the image itself is not drawn
+        f.note("startEdge", shownPixel(160, 5));     // the start marker at (160, 0), class 1
+        f.note("finishEdge", shownPixel(50, 5));     // the finish marker at (50, 0), class 2
+    });
+    s.escape();
+    expectCleanRun(run.run(s, {"-z"}));
+    auto m = f.read();
+    EXPECT_EQ(m["lampEdge"], 12);
+    EXPECT_EQ(m["lampInside"], 8);
+    EXPECT_EQ(m["startEdge"], 7);
+    EXPECT_EQ(m["finishEdge"], 9);
+}
