@@ -168,7 +168,7 @@ TEST_P(EditorScroll, HoldingTheRightButtonInTheMarginScrollsByFifty) {
     ASSERT_EQ(file.size(), sizeof(LevelRecord));
     LevelRecord got;
     std::memcpy(&got, file.data(), sizeof got);
-    ASSERT_EQ(got.objectCount, 1);
+    ASSERT_EQ(int(got.objectCount), 1);
     const int dx = got.objects[0].x - 160, dy = got.objects[0].y - 80;
     EXPECT_EQ(dx % 50, 0);
     EXPECT_EQ(dy % 50, 0);
