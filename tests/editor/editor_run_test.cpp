@@ -329,3 +329,27 @@ TEST(EditorRun, ImagesAreResetFromTheKindWhenLeavingAndUnknownKindsDoNoHarm) {
     lv.objects[2].image = kImgFist;
     expectLevelFile(run.levelFile(), {lv});
 }
+
+TEST(EditorRun, TheKeyboardMouseMovesThePointerAndSpacePlaces) {
+    EditorRun run;
+    EditorScript s;
+    s.key(keyByName("ScrollLock"));
+    s.keyDown(keyByName("Right"));
+    s.wait(300);
+    s.keyUp(keyByName("Right"));
+    s.key(keyByName("Space"));      // the left button
+    s.key(keyByName("ScrollLock"));
+    s.escape();
+    expectCleanRun(run.run(s));
+
+    std::vector<uint8_t> file = run.levelFile();
+    ASSERT_EQ(file.size(), sizeof(LevelRecord));
+    LevelRecord got;
+    std::memcpy(&got, file.data(), sizeof got);
+    ASSERT_EQ(int(got.objectCount), 1);
+    EXPECT_GT(int(got.objects[0].x), 159);
+    EXPECT_EQ(int(got.objects[0].y), 119);
+    LevelRecord want = defaultRecord();
+    addObject(want, placed(got.objects[0].x, 119, 0, kImgLamp));
+    EXPECT_EQ(recordBytes(got), recordBytes(want));
+}
