@@ -56,8 +56,6 @@ bool inScrollMargin() {
 bool rightHeld() { return (mouseButtons() & 2) != 0; }
 bool leftHeld() { return (mouseButtons() & 1) != 0; }
 
-int liveObjects() { return currentLevel.objectCount < 251 ? currentLevel.objectCount : 251; }
-
 // The image an object is drawn and picked with, or -1 when its kind has none.
 int32_t objectImage(const PlacedObject& o) { return kindImage(o.kind, 0); }
 
@@ -108,7 +106,7 @@ void pickObject() {
     lastSelection = uint16_t(selection);
     selection = -1;
     const int32_t mx = int16_t(cursorX()), my = int16_t(cursorY());
-    const int live = liveObjects();
+    const int live = liveObjectCount();
     for (int i = 0; i < live; ++i) {
         const PlacedObject& o = currentLevel.objects[i];
         int32_t image = objectImage(o);
@@ -321,7 +319,7 @@ void runEditor() {
         if (escHeld() || (leftClick && mouseOnButton(kButtonExit))) break;
     }
 
-    const int live = liveObjects();
+    const int live = liveObjectCount();
     for (int i = 0; i < live; ++i) {
         PlacedObject& o = currentLevel.objects[i];
         int32_t image = objectImage(o);

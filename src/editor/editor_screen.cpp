@@ -148,7 +148,7 @@ void drawEditorScreen(bool pressedLook) {
         selectDrawPage(editPage);
         clearPage(editPage, levelBackColour);
         setClip(319, vb);
-        int live = currentLevel.objectCount < 251 ? currentLevel.objectCount : 251;
+        const int live = liveObjectCount();
         for (int i = 0; i < live; ++i) {
             const PlacedObject& o = currentLevel.objects[i];
             drawWorkImage(int16_t(o.x - editScrollX), int16_t(o.y - editScrollY),
