@@ -353,3 +353,20 @@ TEST(EditorRun, TheKeyboardMouseMovesThePointerAndSpacePlaces) {
     addObject(want, placed(got.objects[0].x, 119, 0, kImgLamp));
     EXPECT_EQ(recordBytes(got), recordBytes(want));
 }
+
+TEST(EditorRun, AnObjectCountBeyondTheSlotsDoesNoHarm) {
+    EditorRun run;
+    LevelRecord lv = defaultRecord();
+    addObject(lv, placed(100, 100, 7, kImgSlab));
+    lv.objectCount = 0xFFFF;
+    writeBytes(run.path("game.lvl"), recordBytes(lv));
+
+    EditorScript s;
+    s.leftClick(30, 30);      // refused: the list counts as full
+    s.rightClick(110, 105);   // picks the slab
+    s.rightClick(110, 105);
+    s.clickBar(kDelete);
+    s.escape();
+    expectCleanRun(run.run(s));
+    EXPECT_EQ(run.levelFile().size(), sizeof(LevelRecord));
+}
