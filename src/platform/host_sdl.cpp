@@ -259,6 +259,17 @@ bool initVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Without a display SDL falls back to drawing into memory, where nobody would see the
+    // game or could end it: that counts as no display, unless SDL_VIDEODRIVER asks for it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
+                                                 std::strcmp(driver, "dummy") == 0);
+    if (invisible && (asked == nullptr || std::strstr(asked, driver) == nullptr)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no display found (DISPLAY and WAYLAND_DISPLAY are not set or not reachable)");
+        return false;
+    }
     videoReady = true;
     return true;
 }
@@ -583,7 +594,7 @@ void hostDisplayMode(bool graphics) {
     if (!openWindow()) {
         windowFailed = true;
         std::fprintf(stderr, "game: cannot open the game window: %s\n", SDL_GetError());
-        std::fprintf(stderr, "game: a graphical display is needed (is DISPLAY set?)\n");
+        std::fprintf(stderr, "game: the game needs a graphical desktop to show its window\n");
         // Hardware failure: the run ends through the exit chain, which restores the machine.
         runtimeError(162);
     }
