@@ -5,13 +5,15 @@
 #   xvfb_smoke.sh CASE PROGRAM DATA-DIR [CLOSE-WINDOW-HELPER]
 #
 # CASE is one of
-#   pattern       the test pattern: a key, the pointer moved onto a known screen pixel,
-#                 Esc held; the pattern must report the key bytes and that pixel
+#   pattern       the test pattern: keys, the pointer moved onto a known screen pixel, a
+#                 key held while the focus goes away, Esc held; the pattern must report the
+#                 key bytes (the held key let go once) and that pixel
 #   game          the game: a key, a mouse move, Esc held; the closing report must follow,
 #                 and the data folder must be left as it was
 #   editor        the editor (-e) on a folder without game.lvl: Esc held; the level file
 #                 must have been written
-#   editor-close  the editor, ended by closing its window (the held Esc that stands for it)
+#   editor-close  the editor showing its help pages, ended by closing its window (the held
+#                 Esc that stands for it must get through the pages and save the level)
 # The program runs in a copy of DATA-DIR in a temporary folder. Exit code 77 (skipped) when
 # Xvfb or xdotool is missing, or when the game's data have not been made yet.
 set -u
@@ -112,6 +114,17 @@ case "$case_name" in
         if [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1; then
             import -window root "$SMOKE_CAPTURE"
         fi
+        # B held while the focus goes elsewhere (the pointer off the window, the focus to
+        # the root window): the window must let it go; its release goes to the root.
+        xdotool keydown b
+        sleep 0.1
+        xdotool mousemove 1 1
+        xdotool windowfocus --sync "$(xdotool search --maxdepth 0 --name '')"
+        sleep 0.3
+        xdotool keyup b
+        xdotool mousemove --window "$window" "$wx" "$wy"
+        xdotool windowfocus --sync "$window"
+        sleep 0.3
         hold_esc
         ;;
     game)
@@ -133,7 +146,15 @@ case "$case_name" in
         hold_esc
         ;;
     editor-close)
-        sleep 0.5
+        # On the help pages (the HELP button of the bar), where Esc turns the page: closing
+        # must still get through every page and end the editor.
+        read -r wx wy < <(window_point 185 212 240)
+        xdotool mousemove --window "$window" "$wx" "$wy"
+        sleep 0.3
+        xdotool click 1
+        sleep 1
+        [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1 &&
+            import -window root "$SMOKE_CAPTURE"
         "$closer" "$window" || fail "the window could not be asked to close"
         ;;
     *)
@@ -167,6 +188,8 @@ case "$case_name" in
         for seq in 'E0 4D E0 CD' '1E 9E' '01 81'; do
             grep -q " $seq" <<<"$keys" || fail "key bytes '$seq' missing in: $keys"
         done
+        grep -Eq ' 30( 30)* B0' <<<"$keys" || fail "B was not let go when the focus went: $keys"
+        [ "$(grep -o 'B0' <<<"$keys" | wc -l)" -eq 1 ] || fail "B let go more than once: $keys"
         ;;
     game | editor | editor-close)
         grep -qx 'Loading KVT files...  - OK' <<<"$out" ||
