@@ -106,6 +106,7 @@ case "$case_name" in
     pattern)
         xdotool key Right
         xdotool key a
+        for k in Pause KP_Enter Home KP_Divide F11 Alt_R; do xdotool key "$k"; done
         read -r wx wy < <(window_point 100 50 240)
         xdotool mousemove --window "$window" $((wx - 40)) $((wy + 30))
         sleep 0.3
@@ -184,8 +185,10 @@ case "$case_name" in
         grep -qx 'pointer 100 50' <<<"$out" ||
             fail "the pattern saw the pointer at $(grep '^pointer' <<<"$out"), expected 100 50"
         keys=$(grep '^keys' <<<"$out")
-        # Right is an extended key (E0 prefix), a is 1E, Esc 01; each released (+0x80).
-        for seq in 'E0 4D E0 CD' '1E 9E' '01 81'; do
+        # Set-1 make and break codes (break = make + 0x80): the grey keys with their E0
+        # prefix, Pause as its one six-byte sequence, F11 beyond the old ten.
+        for seq in 'E0 4D E0 CD' '1E 9E' 'E1 1D 45 E1 9D C5' 'E0 1C E0 9C' 'E0 47 E0 C7' \
+            'E0 35 E0 B5' '57 D7' 'E0 38' '01 81'; do
             grep -q " $seq" <<<"$keys" || fail "key bytes '$seq' missing in: $keys"
         done
         grep -Eq ' 30( 30)* B0' <<<"$keys" || fail "B was not let go when the focus went: $keys"
