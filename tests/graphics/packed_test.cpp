@@ -72,7 +72,9 @@ void expectRoundTrip(const std::vector<uint8_t>& data, bool marked, int lowByte)
     const auto s = packStream(data, marked, lowByte);
     const uint16_t nodeWord = uint16_t(s[0] | s[1] << 8);
     EXPECT_EQ((nodeWord & 0x8000) != 0, marked);
-    if (lowByte >= 0) EXPECT_EQ(s[0], lowByte);
+    if (lowByte >= 0) {
+        EXPECT_EQ(s[0], lowByte);
+    }
     const uint16_t nodes = nodeWord & 0x7FFF;
     EXPECT_EQ(s[2 + 2] | s[2 + 3] << 8, 0xFFFF) << "the root is an inner node";
     EXPECT_EQ(s[2] | s[3] << 8, data.size() & 0xFFFF) << "the root's weight is L";

@@ -68,7 +68,9 @@ TEST_F(Text, GlyphsKeepTheirRowsAndABlankFirstColumn) {
         EXPECT_EQ(top <= 1, tall) << "code " << c;
         EXPECT_GE(top, 1) << "code " << c;
         const bool capitalOrDigit = (c >= 'A' && c <= 'Z' && c != 'Q') || (c >= '0' && c <= '9');
-        if (capitalOrDigit) EXPECT_EQ(rows(ink), std::pair(4, 11)) << "code " << c;
+        if (capitalOrDigit) {
+            EXPECT_EQ(rows(ink), std::pair(4, 11)) << "code " << c;
+        }
     }
     for (int c : {'g', 'j', 'p', 'q', 'y'}) EXPECT_EQ(rows(inkOf(c)).second, 13) << char(c);
     for (int c : {'a', 'e', 'o', 'x'}) EXPECT_EQ(rows(inkOf(c)), std::pair(6, 11)) << char(c);
