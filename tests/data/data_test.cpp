@@ -1,18 +1,21 @@
 // The shipped data: rebuilt from its sources it gives the committed bytes, it loads on the
 // 640 KB machine with the memory test passing, and every level can be played through with
-// the keyboard.
+// the keyboard, each by its recorded key script, using the objects the level is built on.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "data_build.h"
+#include "level_file.h"
 #include "game/level.h"
 #include "game/world.h"
 #include "platform/machine.h"
@@ -25,8 +28,10 @@ namespace {
 
 const fs::path kData = fs::path(SOURCE_DIR) / "data";
 const fs::path kAssets = fs::path(SOURCE_DIR) / "assets";
+const fs::path kScripts = fs::path(SOURCE_DIR) / "tests" / "data" / "play";
 const char* const kDataFiles[] = {"sky.kvt", "level1.kvt", "fire.kvt", "ball.kvt",
                                   "debhero.kvt", "level1a.kvt", "beer.ibg", "game.lvl"};
+constexpr int kLevels = 11;
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -46,95 +51,223 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     void copyData() {
-        for (const char* f : kDataFiles) fs::copy_file(kData / f, dir / f);
+        for (const char* f : kDataFiles)
+            fs::copy_file(kData / f, dir / f, fs::copy_options::overwrite_existing);
     }
     fs::path dir;
 };
 
 // ---------------------------------------------------------------------------------------
-// Play driver. It runs inside the program's process as a script call every few
-// milliseconds: it holds and lets go of keys as a player would, following the level's
-// recorded key script from the moment the hero stands at the level's start facing right.
+// Key scripts. tests/data/play/levelNN.txt holds one line per held key:
+//   <key> <from ms> <to ms>
+// counted from the moment the hero stands at the level's start facing right.
 // ---------------------------------------------------------------------------------------
 struct Hold {
+    int key;         // scan code
     int fromMs, toMs;
-    const char* key;
+};
+using KeyScript = std::vector<Hold>;
+
+bool readKeyScript(int level, KeyScript& out, std::string& error) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level%02d.txt", level);
+    std::ifstream in(kScripts / name);
+    if (!in) {
+        error = std::string("cannot read ") + name;
+        return false;
+    }
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string key;
+        Hold h{};
+        if (!(words >> key)) continue;
+        if (!(words >> h.fromMs >> h.toMs) || h.toMs <= h.fromMs ||
+            (key != "Right" && key != "Left" && key != "Up")) {
+            error = std::string(name) + " line " + std::to_string(lineNo) +
+                    ": expected Right, Left or Up and two times";
+            return false;
+        }
+        h.key = keyByName(key) & 0xFF;
+        out.push_back(h);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// What happened in a level, as the driver saw it between world updates.
+// ---------------------------------------------------------------------------------------
+struct LevelStats {
+    bool finished = false;
+    int fliesTaken = 0;
+    int bubblesCaught = 0;     // 100 points each
+    bool frozen = false;       // a shot froze the hero
+    int fistLaunches = 0;
+    int highestStandAfterLaunch = 32767;  // world y of the hero standing on an object
+    int busRides = 0;          // times the hero stood on a running bus
+    int rideMinX = 32767;      // the hero's world x range while carried by a bus
+    int rideMaxX = -32768;
+    int housesDamaged = 0;     // houses whose damage frame is above 0
+    int icemenMelted = 0;
 };
 
-// One script per level: which keys are held when, counted from the level's start.
-const std::vector<std::vector<Hold>> kLevelScripts = {
-    // 0: jump the lamp, the fir-tree and the house
-    {{0, 6000, "Right"}, {700, 900, "Up"}, {1900, 2100, "Up"}, {3000, 3200, "Up"}},
-    {{0, 30000, "Right"}, {0, 30000, "Up"}},
-    {{0, 30000, "Right"}, {0, 30000, "Up"}},
-    {{0, 1400, "Right"}, {1400, 1500, "Up"}, {1400, 1700, "Right"}, {2300, 30000, "Right"}},
-    {{0, 30000, "Right"}, {0, 30000, "Up"}},
-    {{0, 30000, "Right"}, {0, 30000, "Up"}},
-    {{0, 30000, "Right"}, {0, 30000, "Up"}},
-    {{0, 30000, "Right"}, {0, 30000, "Up"}},
-    {{0, 30000, "Right"}, {0, 30000, "Up"}},
-    {{0, 30000, "Right"}, {0, 30000, "Up"}},
-    {{0, 30000, "Right"}, {0, 30000, "Up"}},
-};
-
+// ---------------------------------------------------------------------------------------
+// Play driver. It runs inside the program's process as a script call every few
+// milliseconds: it holds and lets go of keys as a player would, following the level's
+// key script from the moment the hero stands at the level's start facing right, and it
+// watches the world.
+// ---------------------------------------------------------------------------------------
 struct Driver {
+    std::vector<KeyScript> scripts;   // by level number in the played file
+    int firstLevel = 0;               // level of the shipped file that the file's 0 is
+    int lastLevel = 0;                // the last shipped level in the played file
     int level = -1;
-    int phase = 0;          // 0 settle, 1 face left, 2 face right, 3 play
+    int phase = 0;                    // 0 settle, 1 face left, 2 face right, 3 play
     uint64_t startMs = 0;
     bool held[256] = {};
+    int lastFlies = 0;
+    int32_t lastScore = 0;
+    bool onBus = false;
+    bool launched = false;
+    LevelStats stats[kLevels];
     std::FILE* trace = nullptr;
-    int levelsShown = 0;    // levels finished
-    int firstLevel = 0;     // index into kLevelScripts of the file's level 0
+    std::string lastTrace;
+    std::string statsPath;            // where the stats go, for the test to read
+    bool stopped = false;
 };
 Driver driver;
 
-void setKey(const char* name, bool down) {
-    uint16_t k = keyByName(name);
-    if (driver.held[k & 0xFF] == down) return;
-    driver.held[k & 0xFF] = down;
-    keyboardKeyEvent(k, down);
+void saveStats() {
+    std::ofstream(driver.statsPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(driver.stats), sizeof driver.stats);
+    if (driver.trace) std::fflush(driver.trace);
+}
+
+void setKey(int code, bool down) {
+    if (driver.held[code] == down) return;
+    driver.held[code] = down;
+    keyboardKeyEvent(uint16_t(code), down);
 }
 
 void releaseAll() {
-    for (const char* k : {"Right", "Left", "Up"}) setKey(k, false);
+    for (const char* k : {"Right", "Left", "Up"}) setKey(keyByName(k) & 0xFF, false);
+}
+
+int countKind(uint8_t kind, bool damagedOnly) {
+    int n = 0;
+    for (int i = 0; i < currentLevel.objectCount && i < kMaxObjects; ++i)
+        if (currentLevel.objects[i].kind == kind && (!damagedOnly || currentLevel.objects[i].phase))
+            ++n;
+    return n;
+}
+
+// The shipped level being played, or -1 past the last one.
+int shippedLevel() {
+    int n = driver.firstLevel + int(levelNumber);
+    return n < kLevels ? n : -1;
+}
+
+void watchWorld(LevelStats& s) {
+    int flies = countKind(kWaterFly, false);
+    if (flies < driver.lastFlies) s.fliesTaken += driver.lastFlies - flies;
+    int32_t gained = score - driver.lastScore - 200 * (driver.lastFlies > flies ? driver.lastFlies - flies : 0);
+    if (gained > 0) s.bubblesCaught += gained / 100;
+    driver.lastFlies = flies;
+    driver.lastScore = score;
+    if (hitActive) s.frozen = true;
+    if (jumping && jumpSpeed == 7.0) {
+        if (!driver.launched) ++s.fistLaunches;
+        driver.launched = true;
+    } else if (!jumping) {
+        driver.launched = false;
+    }
+    if (s.fistLaunches && onGround && standingOn >= 0)
+        s.highestStandAfterLaunch = std::min<int>(s.highestStandAfterLaunch, heroWorldY());
+    bool standing = standingOn >= 0 && standingOn < currentLevel.objectCount;
+    uint8_t kind = standing ? currentLevel.objects[standingOn].kind : 0xFF;
+    bool riding = standing && (kind == kBusLeft || kind == kBusRight) && busRideCount > 0;
+    if (riding && !driver.onBus) ++s.busRides;
+    if (riding) {
+        s.rideMinX = std::min<int>(s.rideMinX, heroWorldX());
+        s.rideMaxX = std::max<int>(s.rideMaxX, heroWorldX());
+    }
+    driver.onBus = riding;
+    s.housesDamaged = std::max(s.housesDamaged, countKind(kHouse, true));
+    s.icemenMelted = std::max(s.icemenMelted, countKind(kIceMan, true));
+}
+
+void traceWorld(uint64_t now) {
+    if (!driver.trace) return;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "L%d p%d x=%d y=%d g%d s%d j%d/%.0f h%d b%d sc=%d n=%d",
+                  levelNumber, driver.phase, heroWorldX(), heroWorldY(), onGround, standingOn,
+                  jumping, jumpSpeed, hitActive, busRideCount, score, currentLevel.objectCount);
+    std::string all = line;
+    for (int i = 0; i < currentLevel.objectCount && i < kMaxObjects; ++i) {
+        const PlacedObject& o = currentLevel.objects[i];
+        if (o.kind == kWaterFly || o.kind == kBusLeft || o.kind == kBusRight || o.kind == kEnemy ||
+            ((o.kind == kHouse || o.kind == kIceMan || o.kind == kFist) && o.phase))
+            all += " " + std::to_string(i) + ":" + kKindNames[o.kind] + "@" + std::to_string(o.x) +
+                   "," + std::to_string(o.y) +
+                   (o.kind == kWaterFly || o.kind == kEnemy ? "" : "/" + std::to_string(o.phase));
+    }
+    if (all == driver.lastTrace) return;
+    driver.lastTrace = all;
+    std::fprintf(driver.trace, "%6llu %5llu %s\n", (unsigned long long)now,
+                 (unsigned long long)(driver.phase == 3 ? now - driver.startMs : 0), all.c_str());
 }
 
 void driverStep() {
     uint64_t now = machineNow() / 1000000;
     if (levelNumber != driver.level) {
-        if (driver.level >= 0) ++driver.levelsShown;
+        if (driver.level >= 0 && driver.firstLevel + driver.level < kLevels)
+            driver.stats[driver.firstLevel + driver.level].finished = true;
+        saveStats();
         driver.level = levelNumber;
         driver.phase = 0;
+        driver.lastFlies = countKind(kWaterFly, false);
+        driver.lastScore = score;
+        driver.onBus = driver.launched = false;
         releaseAll();
     }
+    int shipped = shippedLevel();
+    if (shipped < 0 || shipped >= int(driver.scripts.size()) || shipped >= driver.lastLevel + 1) {
+        // Past the levels played: the player leaves with Esc.
+        if (!driver.stopped) keyboardKeyEvent(keyByName("Esc"), true);
+        driver.stopped = true;
+        return;
+    }
+    watchWorld(driver.stats[shipped]);
+    traceWorld(now);
+    const int right = keyByName("Right") & 0xFF, left = keyByName("Left") & 0xFF;
     switch (driver.phase) {
     case 0:
         if (onGround && !jumping && !hitActive) driver.phase = 1;
         break;
     case 1:
-        if (facingLeft) setKey("Left", false), driver.phase = 2;
-        else setKey("Left", true);
+        if (facingLeft) setKey(left, false), driver.phase = 2;
+        else setKey(left, true);
         break;
     case 2:
-        if (facingRight) setKey("Right", false), driver.phase = 3, driver.startMs = now;
-        else setKey("Right", true);
+        if (facingRight) setKey(right, false), driver.phase = 3, driver.startMs = now;
+        else setKey(right, true);
         break;
     default: {
-        size_t index = size_t(driver.firstLevel + driver.level);
-        if (index >= kLevelScripts.size()) break;
         int t = int(now - driver.startMs);
-        for (const char* key : {"Right", "Left", "Up"}) {
+        const KeyScript& script = driver.scripts[size_t(shipped)];
+        for (const char* name : {"Right", "Left", "Up"}) {
+            int code = keyByName(name) & 0xFF;
             bool down = false;
-            for (const Hold& h : kLevelScripts[index])
-                if (std::string(h.key) == key && t >= h.fromMs && t < h.toMs) down = true;
-            setKey(key, down);
+            for (const Hold& h : script)
+                if (h.key == code && t >= h.fromMs && t < h.toMs) down = true;
+            setKey(code, down);
         }
     }
     }
-    if (driver.trace && now % 50 == 0)
-        std::fprintf(driver.trace, "%6llu L%d ph%d x=%d y=%d stand=%d jump=%d hit=%d score=%d\n",
-                     (unsigned long long)now, levelNumber, driver.phase, scrollX + heroX,
-                     scrollY + heroY, standingOn, jumping, hitActive, score);
 }
 
 ScriptStep callAt(uint64_t ms, std::function<void()> fn) {
@@ -160,53 +293,119 @@ ScriptStep escAt(uint64_t ms) {
 }
 
 struct PlayResult {
-    int levelsFinished = 0;
     std::string output;
     int exitCode = -1;
+    LevelStats stats[kLevels];
 };
 
-// Plays the levels of dir/game.lvl from level 0, whose script is kLevelScripts[first], for
-// at most limitMs, capturing a frame every captureEveryMs (0: none) into captureDir.
-PlayResult play(const fs::path& dir, int first, uint64_t limitMs, int captureEveryMs = 0,
-                const fs::path& captureDir = {}) {
+// Plays dir/game.lvl, whose level 0 is shipped level `first`, for at most limitMs, each
+// level by its key script. With DATA_FRAMES set, a frame is captured every second into
+// that directory; with DATA_TRACE set, the world is traced into DATA_TRACE/trace_<first>.txt.
+PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs) {
+    std::vector<KeyScript> scripts(kLevels);
+    for (int n = 0; n < kLevels; ++n) {
+        std::string error;
+        if (!readKeyScript(n, scripts[size_t(n)], error)) ADD_FAILURE() << error;
+    }
     ScriptedRun run;
     run.workDir = dir.string();
     run.timeLimitMs = limitMs + 1000;
-    fs::path result = dir / "levels_finished";
-    fs::path tracePath = dir / "trace.txt";
-    run.script.push_back(callAt(0, [first, tracePath] {
-                              driver = Driver{};
-                              driver.firstLevel = first;
-                              if (std::getenv("DATA_TRACE"))
-                                  driver.trace = std::fopen(tracePath.c_str(), "w");
-                          }));
-    for (uint64_t t = 5; t < limitMs; t += 5)
-        run.script.push_back(callAt(t, driverStep));
-    for (uint64_t t = 1000; captureEveryMs > 0 && t < limitMs; t += uint64_t(captureEveryMs)) {
-        char name[64];
-        std::snprintf(name, sizeof name, "frame_%06llu.png", (unsigned long long)t);
-        run.script.push_back(captureAt(t, (captureDir / name).string()));
+    fs::path result = dir / "stats.bin";
+    std::string tracePath;
+    if (const char* t = std::getenv("DATA_TRACE"))
+        tracePath = (fs::path(t) / ("trace_" + std::to_string(first) + ".txt")).string();
+    run.script.push_back(callAt(0, [first, last, scripts, tracePath, result] {
+        driver = Driver{};
+        driver.scripts = scripts;
+        driver.firstLevel = first;
+        driver.lastLevel = last;
+        driver.statsPath = result.string();
+        if (!tracePath.empty()) driver.trace = std::fopen(tracePath.c_str(), "w");
+    }));
+    for (uint64_t t = 5; t < limitMs; t += 5) run.script.push_back(callAt(t, driverStep));
+    if (const char* frames = std::getenv("DATA_FRAMES")) {
+        fs::path framesDir = fs::path(frames) / std::to_string(first);
+        fs::create_directories(framesDir);
+        for (uint64_t t = 1000; t < limitMs; t += 1000) {
+            char name[64];
+            std::snprintf(name, sizeof name, "frame_%06llu.png", (unsigned long long)t);
+            run.script.push_back(captureAt(t, (framesDir / name).string()));
+        }
     }
-    run.script.push_back(callAt(limitMs, [result] {
-                              std::ofstream(result) << driver.levelsShown;
-                              if (driver.trace) std::fclose(driver.trace);
-                          }));
+    run.script.push_back(callAt(limitMs, [] {
+        saveStats();
+        if (driver.trace) std::fclose(driver.trace);
+        driver.trace = nullptr;
+    }));
     run.script.push_back(escAt(limitMs + 10));
     RunResult r = runScripted(run, programMain);
     PlayResult p;
     p.output = r.output;
     p.exitCode = r.exitCode;
-    std::ifstream(result) >> p.levelsFinished;
-    if (std::getenv("DATA_TRACE")) fs::copy_file(tracePath, fs::path("/tmp") / ("trace_" + std::to_string(first) + ".txt"),
-                                                 fs::copy_options::overwrite_existing);
+    std::ifstream(result, std::ios::binary).read(reinterpret_cast<char*>(p.stats), sizeof p.stats);
     return p;
 }
 
 // A level file holding the shipped levels from..to.
 void writeLevels(const fs::path& dir, int from, int to) {
     std::string all = readFile(kData / "game.lvl");
-    std::string part = all.substr(size_t(from) * sizeof(LevelRecord), size_t(to - from + 1) * sizeof(LevelRecord));
+    std::string part = all.substr(size_t(from) * sizeof(LevelRecord),
+                                  size_t(to - from + 1) * sizeof(LevelRecord));
     std::ofstream(dir / "game.lvl", std::ios::binary) << part;
+}
+
+// What each level is built on, and what its script must therefore have done.
+struct Needs {
+    int fistLedgeY = 32767;   // launched by a fist, then stood on an object at this world y or above
+    int busFromX = 0;         // carried by a bus from this world x to busToX (either way)
+    int busToX = 0;
+    int flies = 0;            // water flies taken at least
+    int bubbles = 0;          // bubbles caught at least
+    bool frozen = false;      // frozen by an enemy's shot
+    int houses = 0;           // houses damaged by bombs at least
+    int icemen = 0;           // ice men melted by bombs at least
+};
+const Needs kNeeds[kLevels] = {
+    {},                                        // 0: walking and jumping
+    {},                                        // 1: steps and a gap
+    {-250},                                    // 2: the fist
+    {32767, 300, 700},                         // 3: the bus
+    {},                                        // 4: disks and ways
+    {32767, 32767, -32768, 2, 0, false, 1},    // 5: water flies
+    {32767, 32767, -32768, 0, 1, false, 0, 1}, // 6: ice men
+    {32767, 32767, -32768, 0, 0, true},        // 7: enemies
+    {},                                        // 8: invisible blocks
+    {},                                        // 9: the tower
+    {},                                        // 10: everything
+};
+
+void expectNeeds(int level, const LevelStats& s) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const Needs& n = kNeeds[level];
+    EXPECT_TRUE(s.finished);
+    if (n.fistLedgeY != 32767) {
+        EXPECT_GE(s.fistLaunches, 1) << "no fist launch";
+        EXPECT_LE(s.highestStandAfterLaunch, n.fistLedgeY) << "the launch reached no ledge";
+    }
+    if (n.busFromX != n.busToX) {
+        EXPECT_GE(s.busRides, 1) << "never rode a bus";
+        int from = n.busFromX < n.busToX ? s.rideMinX : s.rideMaxX;
+        int to = n.busFromX < n.busToX ? s.rideMaxX : s.rideMinX;
+        if (n.busFromX < n.busToX) {
+            EXPECT_LE(from, n.busFromX) << "the ride began past the near side";
+            EXPECT_GE(to, n.busToX) << "the ride ended before the far side";
+        } else {
+            EXPECT_GE(from, n.busFromX) << "the ride began past the near side";
+            EXPECT_LE(to, n.busToX) << "the ride ended before the far side";
+        }
+    }
+    EXPECT_GE(s.fliesTaken, n.flies);
+    EXPECT_GE(s.bubblesCaught, n.bubbles);
+    if (n.frozen) {
+        EXPECT_TRUE(s.frozen) << "never frozen by a shot";
+    }
+    EXPECT_GE(s.housesDamaged, n.houses);
+    EXPECT_GE(s.icemenMelted, n.icemen);
 }
 
 }  // namespace
@@ -240,20 +439,18 @@ TEST_F(Data, AllFilesLoadWithTheMemoryTestPassing) {
     }
 }
 
-// Every level, played on its own from the program's start, is finished by its script.
+// Every level, played on its own from the program's start, is finished by its script, and
+// the script got through by what the level is built on.
 TEST_F(Data, EveryLevelCanBeFinished) {
-    for (int n = 0; n < int(kLevelScripts.size()); ++n) {
+    for (int n = 0; n < kLevels; ++n) {
         if (std::getenv("DATA_ONLY") && std::atoi(std::getenv("DATA_ONLY")) != n) continue;
-        SCOPED_TRACE("level " + std::to_string(n));
         fs::remove_all(dir);
         fs::create_directories(dir);
         copyData();
         writeLevels(dir, n, n);
-        fs::path frames = std::getenv("DATA_FRAMES") ? fs::path(std::getenv("DATA_FRAMES")) / std::to_string(n) : fs::path{};
-        if (!frames.empty()) fs::create_directories(frames);
-        PlayResult p = play(dir, n, 40000, frames.empty() ? 0 : 1000, frames);
+        PlayResult p = play(dir, n, n, 60000);
         EXPECT_EQ(p.exitCode, 0);
-        EXPECT_GE(p.levelsFinished, 1);
+        expectNeeds(n, p.stats[n]);
     }
 }
 
@@ -261,7 +458,7 @@ TEST_F(Data, EveryLevelCanBeFinished) {
 // score and facing from one level into the next.
 TEST_F(Data, TheWholeGameGoesFromLevel0ThroughLevel10) {
     copyData();
-    PlayResult p = play(dir, 0, 150000);
+    PlayResult p = play(dir, 0, kLevels - 1, 400000);
     EXPECT_EQ(p.exitCode, 0);
-    EXPECT_GE(p.levelsFinished, 11);
+    for (int n = 0; n < kLevels; ++n) expectNeeds(n, p.stats[n]);
 }
