@@ -2,6 +2,7 @@
 // plane block, so the map mask changes four times per image, not once per pixel.
 #include "graphics/draw.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/images.h"
@@ -21,10 +22,36 @@ bool outsideWindow(int16_t x, int16_t y, const uint8_t* bitmap) {
            int16_t(y + int16_t(word(bitmap + 2))) < 0;
 }
 
+// The bytes j of a plane row whose screen column x + k + 4j, taken as 16 bits, is at most
+// `right`: at most a few runs, since the column wraps only past 65,535.
+struct VisibleRuns {
+    unsigned count = 0;
+    unsigned first[5], length[5];
+};
+
+VisibleRuns visibleRuns(uint16_t firstColumn, uint16_t right, unsigned rowLength) {
+    VisibleRuns v;
+    if (rowLength == 0) return v;
+    const int64_t c0 = firstColumn, lastJ = int64_t(rowLength) - 1;
+    for (int64_t wrap = 0; wrap <= 4 && wrap * 65536 - c0 <= 4 * lastJ; ++wrap) {
+        const int64_t from = wrap * 65536 - c0;           // first column of this lap
+        int64_t lo = from <= 0 ? 0 : (from + 3) / 4;       // ceil(from / 4), from > 0
+        const int64_t upTo = from + int64_t(right);        // last visible column of the lap
+        if (upTo < 0) continue;
+        int64_t hi = std::min<int64_t>(upTo / 4, lastJ);
+        if (lo > hi) continue;
+        v.first[v.count] = unsigned(lo);
+        v.length[v.count] = unsigned(hi - lo + 1);
+        ++v.count;
+    }
+    return v;
+}
+
 // Puts the four plane blocks of a plain bitmap on the draw page. Glyph bitmaps carry 1 for
 // paper and anything else for ink; pixels of colour t are left out. Negative coordinates
 // taken as unsigned fail the clip tests, which clips at the left and top edges. Only
-// height mod 256 rows are drawn: the row count is eight bits wide.
+// height mod 256 rows are drawn: the row count is eight bits wide. Each row's visible
+// bytes go to the plane as one span that leaves out the transparent ones.
 template <bool Glyph>
 void drawPlanes(int16_t x, int16_t y, const uint8_t* bitmap, uint8_t t) {
     const uint16_t height = word(bitmap + 2);
@@ -39,19 +66,24 @@ void drawPlanes(int16_t x, int16_t y, const uint8_t* bitmap, uint8_t t) {
         setPlaneMask(uint8_t(1 << ((shift + k) & 3)));
         const unsigned rowLength = word(block);
         const uint8_t* data = block + 2;
-        const uint16_t firstColumn = uint16_t(x + int(k));
+        const VisibleRuns runs = visibleRuns(uint16_t(x + int(k)), right, rowLength);
         const int byteStart = xByte + (shift + k >= 4 ? 1 : 0);
-        for (unsigned r = 0; r < rows; ++r) {
+        for (unsigned r = 0; r < rows && runs.count != 0; ++r) {
             const uint16_t row = uint16_t(y + int(r));
             if (row > bottom) continue;
             const uint8_t* p = data + r * rowLength;
             const uint16_t lineStart = uint16_t(pageBase + 80 * row + byteStart);
-            uint16_t column = firstColumn;
-            for (unsigned j = 0; j < rowLength; ++j, column = uint16_t(column + 4)) {
-                if (column > right) continue;
-                uint8_t v = p[j];
-                if constexpr (Glyph) v = v == 1 ? paper : ink;
-                if (v != t) vgaWrite(uint16_t(lineStart + j), v);
+            for (unsigned n = 0; n < runs.count; ++n) {
+                const unsigned first = runs.first[n], length = runs.length[n];
+                if constexpr (Glyph) {
+                    // Glyph rows are a byte or two per plane: byte stores beat a span.
+                    for (unsigned j = first; j < first + length; ++j) {
+                        const uint8_t v = p[j] == 1 ? paper : ink;
+                        if (v != t) vgaWrite(uint16_t(lineStart + j), v);
+                    }
+                } else {
+                    vgaWriteSpanExcept(uint16_t(lineStart + first), p + first, length, t);
+                }
             }
         }
         block = data + size_t(rowLength) * height;
@@ -112,7 +144,8 @@ void captureImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffe
         if (shift + k == 4) ++byteColumn;  // the plane number wrapped from 3 to 0
         for (uint16_t r = 0; r < height; ++r) {
             const uint16_t lineStart = uint16_t(pageBase + 80 * (y1 + r) + byteColumn);
-            for (uint16_t j = 0; j < rowLength; ++j) *out++ = vgaRead(uint16_t(lineStart + j));
+            vgaReadSpan(lineStart, out, rowLength);
+            out += rowLength;
         }
     }
 }

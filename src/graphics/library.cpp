@@ -198,7 +198,7 @@ void selectDrawPage(uint8_t page) {
 void clearVideoMemory(uint8_t colour) {
     if (libraryDisabled) return;
     setPlaneMask(0x0F);
-    for (uint32_t i = 0; i < 0x10000; ++i) vgaWrite(uint16_t(i), colour);
+    vgaFill(0, colour, 0x10000);
 }
 
 void clearPage(uint8_t page, uint8_t colour) {
@@ -208,7 +208,7 @@ void clearPage(uint8_t page, uint8_t colour) {
     // Page 3 runs past the end of the 64 KB window: it is filled up to the window's end.
     const uint32_t base = uint32_t(page) * pageSize;
     const uint32_t end = base + pageSize < 0x10000 ? base + pageSize : 0x10000;
-    for (uint32_t i = base; i < end; ++i) vgaWrite(uint16_t(i), colour);
+    if (end > base) vgaFill(uint16_t(base), colour, end - base);
 }
 
 void copyDrawPageTo(uint8_t page) {
@@ -220,7 +220,7 @@ void copyDrawPageTo(uint8_t page) {
     const uint16_t source = uint16_t((drawPageSegment - kVgaSegment) * 16);
     const uint16_t target = uint16_t((uint32_t(kVgaSegment + page * 1200) - kVgaSegment) * 16);
     const uint16_t count = uint16_t(copyLastRow * 80);
-    for (uint16_t i = 0; i < count; ++i) vgaWrite(uint16_t(target + i), vgaRead(uint16_t(source + i)));
+    vgaCopy(target, source, count);
     setWriteMode(0, 0);
 }
 

@@ -2,6 +2,7 @@
 // with 24 (XOR) a second drawing of the same figure restores the page.
 #include "graphics/lines.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "graphics/images.h"
@@ -29,23 +30,44 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
     // Steps along the major axis (x on diagonals); the minor coordinate steps when the
     // error term is positive, not when it is exactly 0.
-    int x = x1, y = y1;
     const bool xMajor = dy <= dx;
-    int& major = xMajor ? x : y;
-    int& minor = xMajor ? y : x;
+    const int majorStart = xMajor ? x1 : y1, minorStart = xMajor ? y1 : x1;
     const int dMajor = xMajor ? dx : dy, dMinor = xMajor ? dy : dx;
     const int sMajor = xMajor ? sx : sy, sMinor = xMajor ? sy : sx;
-    int e = 2 * dMinor - dMajor;
     plotPixel(x1, y1);
-    major += sMajor;
-    for (int i = 1; i <= dMajor; ++i) {
+
+    // Step i puts the major coordinate at majorStart + sMajor * i. With both clip limits
+    // at 0 or above a pixel shows only where that coordinate lies in 0 .. limit - 1, so
+    // the steps outside that stretch (the level's frame lies mostly off the screen) plot
+    // nothing and are jumped over.
+    int from = 1, to = dMajor;
+    if (clipRight >= 0 && clipBottom >= 0) {
+        const int limit = xMajor ? clipRight : clipBottom;
+        if (sMajor > 0) {
+            from = std::max(from, -majorStart);
+            to = std::min(to, limit - 1 - majorStart);
+        } else {
+            from = std::max(from, majorStart - (limit - 1));
+            to = std::min(to, majorStart);
+        }
+        if (from > to) return;
+    }
+    // Where the steps before `from` leave the minor coordinate and the error term: after
+    // k steps the minor coordinate has moved floor((2 dMinor k + dMajor - 1) / (2 dMajor))
+    // times, and the error term is 2 dMinor (k + 1) - dMajor - 2 dMajor times that.
+    const int64_t k = from - 1;
+    const int64_t moved = (2 * int64_t(dMinor) * k + dMajor - 1) / (2 * int64_t(dMajor));
+    int e = int(2 * int64_t(dMinor) * (k + 1) - dMajor - 2 * int64_t(dMajor) * moved);
+    int major = majorStart + sMajor * from;
+    int minor = minorStart + sMinor * int(moved);
+    for (int i = from; i <= to; ++i) {
         if (e > 0) {
             minor += sMinor;
             e += 2 * (dMinor - dMajor);
         } else {
             e += 2 * dMinor;
         }
-        plotPixel(int16_t(x), int16_t(y));
+        plotPixel(int16_t(xMajor ? major : minor), int16_t(xMajor ? minor : major));
         major += sMajor;
     }
 }

@@ -110,9 +110,6 @@ void pokew(FarAddr a, uint16_t v) {
     pokeb(FarAddr{uint16_t(a.off + 1), a.seg}, uint8_t(v >> 8));
 }
 
-uint8_t vgaRead(uint16_t offset) { return vgaProcessorRead(offset); }
-void vgaWrite(uint16_t offset, uint8_t v) { vgaProcessorWrite(offset, v); }
-
 // ---------------------------------------------------------------------------------------
 // Data segment
 // ---------------------------------------------------------------------------------------

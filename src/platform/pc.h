@@ -62,6 +62,20 @@ inline void pokew(uint16_t seg, uint16_t off, uint16_t v) { pokew(FarAddr{off, s
 uint8_t vgaRead(uint16_t offset);
 void vgaWrite(uint16_t offset, uint8_t v);
 
+// Block access to the A000 window, the string instructions of the drawing routines. Each
+// has exactly the effect of the byte loop given beside it (registers, latches and planes
+// alike), offsets wrapping at 64 KB; a span of 0 bytes does nothing.
+// vgaWriteSpan:       for i < count: vgaWrite(offset + i, src[i])
+// vgaWriteSpanExcept: for i < count: if (src[i] != skip) vgaWrite(offset + i, src[i])
+// vgaFill:            for i < count: vgaWrite(offset + i, v)
+// vgaReadSpan:        for i < count: dst[i] = vgaRead(offset + i)
+// vgaCopy:            for i < count: vgaWrite(target + i, vgaRead(source + i))
+void vgaWriteSpan(uint16_t offset, const uint8_t* src, uint32_t count);
+void vgaWriteSpanExcept(uint16_t offset, const uint8_t* src, uint32_t count, uint8_t skip);
+void vgaFill(uint16_t offset, uint8_t v, uint32_t count);
+void vgaReadSpan(uint16_t offset, uint8_t* dst, uint32_t count);
+void vgaCopy(uint16_t target, uint16_t source, uint32_t count);
+
 // The program's data segment: program-lifetime storage with a real-mode address, for
 // constant tables that the program hands to the BIOS or to drivers by address. Never freed.
 uint8_t* dataSegmentAlloc(uint32_t bytes);

@@ -9,6 +9,9 @@
 // address is latched when the retrace starts, as on the card.
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/host.h"
 #include "platform/internal.h"
@@ -26,6 +29,9 @@ bool graphics = false;
 uint16_t displayedStart = 0;
 uint64_t lastStatusReadPs = 0;
 bool fastReplace = true;  // write mode 0, replace, no rotation, no set/reset, full bit mask
+// The one plane a processor write stores its byte into unchanged (unchained, fastReplace,
+// a map mask of one plane), or null when the registers ask for more than that.
+uint8_t* plainWritePlane = nullptr;
 
 // The refresh in picoseconds, and the schedule of the retrace edges.
 struct Timing {
@@ -57,6 +63,16 @@ bool chain4() { return seq[4] & 0x08; }
 
 void updateWritePath() {
     fastReplace = (gc[5] & 3) == 0 && (gc[3] & 0x1F) == 0 && (gc[1] & 0x0F) == 0 && gc[8] == 0xFF;
+    plainWritePlane = nullptr;
+    if (fastReplace && !chain4()) {
+        switch (seq[2] & 0x0F) {
+            case 1: plainWritePlane = planes[0]; break;
+            case 2: plainWritePlane = planes[1]; break;
+            case 4: plainWritePlane = planes[2]; break;
+            case 8: plainWritePlane = planes[3]; break;
+            default: break;
+        }
+    }
 }
 
 Timing timingFromRegisters() {
@@ -192,6 +208,10 @@ uint8_t planeValue(int p, uint8_t v) {
 // Processor access to the window
 // ---------------------------------------------------------------------------------------
 void vgaProcessorWrite(uint16_t offset, uint8_t v) {
+    if (uint8_t* plane = plainWritePlane) {
+        plane[offset] = v;
+        return;
+    }
     uint8_t mapMask = seq[2];
     if (chain4()) {
         int p = offset & 3;
@@ -228,6 +248,158 @@ uint8_t vgaProcessorRead(uint16_t offset) {
     return latch[gc[4] & 3];
 }
 
+uint8_t vgaRead(uint16_t offset) { return vgaProcessorRead(offset); }
+void vgaWrite(uint16_t offset, uint8_t v) { vgaProcessorWrite(offset, v); }
+
+// ---------------------------------------------------------------------------------------
+// Block access to the window. Each routine has the effect of its byte-by-byte loop; in
+// the plain register state (unchained; for writes write mode 0, replace, no rotation, no
+// set/reset, full bit mask) it moves whole runs within each plane the map mask selects,
+// and in any other state it runs that loop. Offsets wrap at the end of the 64 KB window.
+// ---------------------------------------------------------------------------------------
+namespace {
+
+// Calls f(planeOffset, runOffset, runLength) for the runs of a span of `count` bytes from
+// `offset` that do not cross the end of the window, in order.
+template <typename F>
+void forEachRun(uint16_t offset, uint32_t count, F f) {
+    uint32_t at = offset, done = 0;
+    while (done < count) {
+        uint32_t n = std::min<uint32_t>(count - done, 0x10000 - at);
+        f(at, done, n);
+        done += n;
+        at = 0;
+    }
+}
+
+bool plainWrites() { return fastReplace && !chain4(); }
+
+}  // namespace
+
+void vgaWriteSpan(uint16_t offset, const uint8_t* src, uint32_t count) {
+    if (!plainWrites()) {
+        for (uint32_t i = 0; i < count; ++i) vgaProcessorWrite(uint16_t(offset + i), src[i]);
+        return;
+    }
+    const uint8_t mask = seq[2];
+    forEachRun(offset, count, [&](uint32_t at, uint32_t from, uint32_t n) {
+        for (int p = 0; p < 4; ++p)
+            if (mask >> p & 1) std::memcpy(planes[p] + at, src + from, n);
+    });
+}
+
+namespace {
+
+// d[i] = s[i] for every i < n with s[i] != skip: sixteen bytes at a time with SSE2, then
+// eight as one 64-bit word, then byte by byte.
+void copyExcept(uint8_t* d, const uint8_t* s, uint32_t n, uint8_t skip) {
+    uint32_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    const __m128i key = _mm_set1_epi8(char(skip));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i keep = _mm_cmpeq_epi8(v, key);
+        const __m128i out = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    const uint64_t keyWord = uint64_t(skip) * 0x0101010101010101ull;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v, old;
+        std::memcpy(&v, s + i, 8);
+        std::memcpy(&old, d + i, 8);
+        // The top bit of each byte of `differs` is set exactly where v's byte is not skip.
+        const uint64_t x = v ^ keyWord;
+        const uint64_t differs = (((x & kLow7) + kLow7) | x) & kHigh;
+        const uint64_t take = (differs >> 7) * 0xFF;
+        const uint64_t out = (v & take) | (old & ~take);
+        std::memcpy(d + i, &out, 8);
+    }
+    if (i + 4 <= n) {
+        uint32_t v, old;
+        std::memcpy(&v, s + i, 4);
+        std::memcpy(&old, d + i, 4);
+        const uint32_t x = v ^ uint32_t(keyWord);
+        const uint32_t differs = (((x & uint32_t(kLow7)) + uint32_t(kLow7)) | x) & uint32_t(kHigh);
+        const uint32_t take = (differs >> 7) * 0xFF;
+        const uint32_t out = (v & take) | (old & ~take);
+        std::memcpy(d + i, &out, 4);
+        i += 4;
+    }
+    for (; i < n; ++i) d[i] = s[i] != skip ? s[i] : d[i];
+}
+
+}  // namespace
+
+void vgaWriteSpanExcept(uint16_t offset, const uint8_t* src, uint32_t count, uint8_t skip) {
+    if (plainWritePlane && uint32_t(offset) + count <= 0x10000) {
+        copyExcept(plainWritePlane + offset, src, count, skip);  // the common case: a sprite row
+        return;
+    }
+    if (!plainWrites()) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (src[i] != skip) vgaProcessorWrite(uint16_t(offset + i), src[i]);
+        return;
+    }
+    const uint8_t mask = seq[2];
+    forEachRun(offset, count, [&](uint32_t at, uint32_t from, uint32_t n) {
+        for (int p = 0; p < 4; ++p)
+            if (mask >> p & 1) copyExcept(planes[p] + at, src + from, n, skip);
+    });
+}
+
+void vgaFill(uint16_t offset, uint8_t v, uint32_t count) {
+    if (!plainWrites()) {
+        for (uint32_t i = 0; i < count; ++i) vgaProcessorWrite(uint16_t(offset + i), v);
+        return;
+    }
+    const uint8_t mask = seq[2];
+    // A span longer than the window wraps onto itself: the window is filled whole.
+    if (count > 0x10000) count = 0x10000;
+    forEachRun(offset, count, [&](uint32_t at, uint32_t, uint32_t n) {
+        for (int p = 0; p < 4; ++p)
+            if (mask >> p & 1) std::memset(planes[p] + at, v, n);
+    });
+}
+
+void vgaReadSpan(uint16_t offset, uint8_t* dst, uint32_t count) {
+    if (count == 0) return;
+    if (chain4() || (gc[5] & 0x08)) {
+        for (uint32_t i = 0; i < count; ++i) dst[i] = vgaProcessorRead(uint16_t(offset + i));
+        return;
+    }
+    const uint8_t* plane = planes[gc[4] & 3];
+    forEachRun(offset, count, [&](uint32_t at, uint32_t from, uint32_t n) {
+        std::memcpy(dst + from, plane + at, n);
+    });
+    const uint16_t last = uint16_t(offset + count - 1);
+    for (int p = 0; p < 4; ++p) latch[p] = planes[p][last];
+}
+
+void vgaCopy(uint16_t target, uint16_t source, uint32_t count) {
+    if (count == 0) return;
+    // Write mode 1 stores the latches that each read loaded: a copy of all four planes'
+    // bytes into the planes the map mask selects. The runs are moved as the byte loop
+    // would move them when neither range wraps and a forward copy cannot read a byte it
+    // has already written.
+    const bool fits = uint32_t(source) + count <= 0x10000 && uint32_t(target) + count <= 0x10000;
+    const bool forwardSafe = target <= source || uint32_t(source) + count <= target;
+    if (chain4() || (gc[5] & 3) != 1 || !fits || !forwardSafe) {
+        for (uint32_t i = 0; i < count; ++i)
+            vgaProcessorWrite(uint16_t(target + i), vgaProcessorRead(uint16_t(source + i)));
+        return;
+    }
+    const uint32_t last = source + count - 1;
+    uint8_t lastRead[4];
+    for (int p = 0; p < 4; ++p) lastRead[p] = planes[p][last];
+    const uint8_t mask = seq[2];
+    for (int p = 0; p < 4; ++p)
+        if (mask >> p & 1) std::memmove(planes[p] + target, planes[p] + source, count);
+    std::memcpy(latch, lastRead, 4);
+}
+
 // ---------------------------------------------------------------------------------------
 // Ports
 // ---------------------------------------------------------------------------------------
@@ -241,6 +413,7 @@ bool vgaPortOut(uint16_t port, uint8_t v) {
         case 0x3C5:
             seq[seqIndex] = v;
             if (seqIndex == 1) retime(false);
+            updateWritePath();  // the map mask and chain-4 choose the planes written
             return true;
         case 0x3CE: gcIndex = v & 15; return true;
         case 0x3CF:
@@ -367,8 +540,17 @@ void biosSetDacBlock(uint16_t first, uint16_t count, FarAddr table) {
 // ---------------------------------------------------------------------------------------
 namespace {
 
-void renderRowPlain(const uint32_t* rgb, const uint8_t* a, const uint8_t* b, const uint8_t* c,
+// The DAC as the conversion reads it: whole 0x00RRGGBB pixels, and each channel apart.
+struct RowPalette {
+    uint32_t rgb[256];
+    alignas(64) uint8_t red[256];
+    alignas(64) uint8_t green[256];
+    alignas(64) uint8_t blue[256];
+};
+
+void renderRowPlain(const RowPalette& pal, const uint8_t* a, const uint8_t* b, const uint8_t* c,
                     const uint8_t* d, uint32_t* out) {
+    const uint32_t* rgb = pal.rgb;
     // Two pixels per store.
     for (int x = 0; x < 80; ++x) {
         uint64_t ab = uint64_t(rgb[a[x]]) | uint64_t(rgb[b[x]]) << 32;
@@ -379,10 +561,75 @@ void renderRowPlain(const uint32_t* rgb, const uint8_t* a, const uint8_t* b, con
     }
 }
 
-using RowRenderer = void (*)(const uint32_t*, const uint8_t*, const uint8_t*, const uint8_t*,
+using RowRenderer = void (*)(const RowPalette&, const uint8_t*, const uint8_t*, const uint8_t*,
                              const uint8_t*, uint32_t*);
 
-const RowRenderer renderRow = renderRowPlain;
+#if defined(__x86_64__) && defined(__GNUC__)
+// 64 pixels per pass with AVX-512 byte permutes: sixteen bytes of each plane side by side
+// are put in pixel order, each channel is looked up in its 256-byte table as two 128-byte
+// halves chosen by the index's top bit, and the channels are interleaved into pixels.
+//
+// The permute also arranges the pixels so that the in-lane unpacks come out in order:
+// byte q = 16 L + 4 g + j (lane L) takes pixel n = 16 g + 4 L + j, which comes from
+// plane n mod 4, byte n / 4, at position 16 (n mod 4) + n / 4 of the loaded bytes.
+struct PixelOrder {
+    alignas(64) uint8_t at[64];
+    constexpr PixelOrder() : at{} {
+        for (int q = 0; q < 64; ++q) {
+            const int lane = q / 16, group = q % 16 / 4, j = q % 4;
+            const int n = 16 * group + 4 * lane + j;
+            at[q] = uint8_t(16 * (n % 4) + n / 4);
+        }
+    }
+};
+constexpr PixelOrder kPixelOrder;
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void renderRowVbmi(
+    const RowPalette& pal, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+    uint32_t* out) {
+    const __m512i order = _mm512_load_si512(kPixelOrder.at);
+    const __m512i r0 = _mm512_load_si512(pal.red), r1 = _mm512_load_si512(pal.red + 64);
+    const __m512i r2 = _mm512_load_si512(pal.red + 128), r3 = _mm512_load_si512(pal.red + 192);
+    const __m512i g0 = _mm512_load_si512(pal.green), g1 = _mm512_load_si512(pal.green + 64);
+    const __m512i g2 = _mm512_load_si512(pal.green + 128), g3 = _mm512_load_si512(pal.green + 192);
+    const __m512i b0 = _mm512_load_si512(pal.blue), b1 = _mm512_load_si512(pal.blue + 64);
+    const __m512i b2 = _mm512_load_si512(pal.blue + 128), b3 = _mm512_load_si512(pal.blue + 192);
+    const __m512i zero = _mm512_setzero_si512();
+    for (int x = 0; x < 80; x += 16) {
+        __m512i bytes = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)));
+        bytes = _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)), 1);
+        bytes = _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)), 2);
+        bytes = _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), 3);
+        const __m512i colour = _mm512_maskz_permutexvar_epi8(~__mmask64(0), order, bytes);
+        const __mmask64 upper = _mm512_movepi8_mask(colour);
+        const __m512i red = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(r0, colour, r1),
+                                                   _mm512_permutex2var_epi8(r2, colour, r3));
+        const __m512i green = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(g0, colour, g1),
+                                                     _mm512_permutex2var_epi8(g2, colour, g3));
+        const __m512i blue = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(b0, colour, b1),
+                                                    _mm512_permutex2var_epi8(b2, colour, b3));
+        const __m512i bgLow = _mm512_unpacklo_epi8(blue, green), bgHigh = _mm512_unpackhi_epi8(blue, green);
+        const __m512i rLow = _mm512_unpacklo_epi8(red, zero), rHigh = _mm512_unpackhi_epi8(red, zero);
+        _mm512_storeu_si512(out, _mm512_unpacklo_epi16(bgLow, rLow));
+        _mm512_storeu_si512(out + 16, _mm512_unpackhi_epi16(bgLow, rLow));
+        _mm512_storeu_si512(out + 32, _mm512_unpacklo_epi16(bgHigh, rHigh));
+        _mm512_storeu_si512(out + 48, _mm512_unpackhi_epi16(bgHigh, rHigh));
+        out += 64;
+    }
+}
+
+RowRenderer chooseRowRenderer() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        return renderRowVbmi;
+    return renderRowPlain;
+}
+#else
+RowRenderer chooseRowRenderer() { return renderRowPlain; }
+#endif
+
+const RowRenderer renderRow = chooseRowRenderer();
 
 }  // namespace
 
@@ -408,11 +655,14 @@ void displayRender(uint32_t* out) {
         std::fill(out, out + 320 * h, 0u);
         return;
     }
-    uint32_t rgb[256];
+    // Six-bit DAC values widen to eight bits with their top bits repeated below.
+    RowPalette pal;
+    uint32_t* rgb = pal.rgb;
     for (int i = 0; i < 256; ++i) {
         const uint8_t* e = dac + i * 3;
-        auto x = [](uint8_t c) { return uint32_t(c << 2 | c >> 4); };
-        rgb[i] = x(e[0]) << 16 | x(e[1]) << 8 | x(e[2]);
+        auto x = [](uint8_t c) { return uint8_t(c << 2 | c >> 4); };
+        pal.red[i] = x(e[0]), pal.green[i] = x(e[1]), pal.blue[i] = x(e[2]);
+        rgb[i] = uint32_t(pal.red[i]) << 16 | uint32_t(pal.green[i]) << 8 | pal.blue[i];
     }
     const uint8_t *p0 = planes[0], *p1 = planes[1], *p2 = planes[2], *p3 = planes[3];
     if (chain4()) {
@@ -430,7 +680,7 @@ void displayRender(uint32_t* out) {
     for (int y = 0; y < h; ++y) {
         uint32_t base = (uint32_t(displayedStart) + uint32_t(y) * rowBytes) & 0xFFFF;
         if (base + 80 <= 0x10000) {
-            renderRow(rgb, p0 + base, p1 + base, p2 + base, p3 + base, out);
+            renderRow(pal, p0 + base, p1 + base, p2 + base, p3 + base, out);
             out += 320;
         } else {
             for (int x = 0; x < 80; ++x) {
