@@ -1,0 +1,244 @@
+// The VGA's block access and frame conversion against their definitions: every block
+// routine leaves planes, latches and returned bytes exactly as its byte-by-byte loop does,
+// in the plain register state that takes the fast path and in every state that does not;
+// the frame the host is shown is the DAC colour of each pixel of the four planes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+void setSeq(uint8_t i, uint8_t v) { outpw(0x3C4, uint16_t(i | v << 8)); }
+void setGc(uint8_t i, uint8_t v) { outpw(0x3CE, uint16_t(i | v << 8)); }
+
+// A register state of the sequencer and graphics controller.
+struct RegState {
+    const char* name;
+    uint8_t mapMask = 0x0F;
+    uint8_t memoryMode = 0x06;  // 0x0E: chain-4
+    uint8_t setReset = 0, enableSetReset = 0, rotateOp = 0, readMap = 0, mode = 0;
+    uint8_t colourCompare = 0, colourDontCare = 0x0F, bitMask = 0xFF;
+};
+
+const RegState kStates[] = {
+    {"plain one plane", 0x04},
+    {"plain all planes", 0x0F},
+    {"plain two planes", 0x09},
+    {"plain no plane", 0x00},
+    {"read map 3", 0x02, 0x06, 0, 0, 0, 3},
+    {"xor", 0x0F, 0x06, 0, 0, 0x18},
+    {"and", 0x03, 0x06, 0, 0, 0x08},
+    {"or", 0x0C, 0x06, 0, 0, 0x10},
+    {"rotate by 3", 0x0F, 0x06, 0, 0, 0x03},
+    {"set/reset", 0x0F, 0x06, 0x05, 0x0F},
+    {"bit mask", 0x0F, 0x06, 0, 0, 0, 0, 0, 0, 0x0F, 0x3C},
+    {"write mode 1", 0x0F, 0x06, 0, 0, 0, 0, 1},
+    {"write mode 1, two planes", 0x06, 0x06, 0, 0, 0, 0, 1},
+    {"write mode 2", 0x0F, 0x06, 0, 0, 0, 0, 2},
+    {"write mode 3", 0x0F, 0x06, 0x0A, 0, 0, 0, 3},
+    {"read mode 1", 0x0F, 0x06, 0, 0, 0, 0, 0x08, 0x05, 0x0B},
+    {"chain-4", 0x0F, 0x0E},
+    {"chain-4, one plane", 0x02, 0x0E},
+};
+
+void applyState(const RegState& s) {
+    setSeq(4, s.memoryMode);
+    setSeq(2, s.mapMask);
+    setGc(0, s.setReset);
+    setGc(1, s.enableSetReset);
+    setGc(2, s.colourCompare);
+    setGc(3, s.rotateOp);
+    setGc(4, s.readMap);
+    setGc(5, s.mode);
+    setGc(7, s.colourDontCare);
+    setGc(8, s.bitMask);
+}
+
+// What a run leaves behind: the four planes, the latches and the bytes it read.
+struct Outcome {
+    std::vector<uint8_t> planes;
+    std::array<uint8_t, 4> latches{};
+    std::vector<uint8_t> read;
+    bool operator==(const Outcome&) const = default;
+};
+
+// Power-on, the unchained mode, a busy pattern in all four planes and latches loaded from
+// it; then the register state, the operation, and what it left.
+template <typename Op>
+Outcome runWith(const RegState& s, Op op) {
+    machineReset(MachineConfig{});
+    biosSetMode(0x13);
+    setSeq(4, 0x06);
+    std::mt19937 rng(7);
+    std::vector<uint8_t> fill(0x10000);
+    for (int p = 0; p < 4; ++p) {
+        for (auto& b : fill) b = uint8_t(rng() % 5 == 0 ? 0x33 : rng());  // 0x33 recurs: the skip byte
+        setSeq(2, uint8_t(1 << p));
+        vgaWriteSpan(0, fill.data(), 0x10000);
+    }
+    (void)vgaRead(0x1357);
+    applyState(s);
+    Outcome o;
+    op(o.read);
+    for (int p = 0; p < 4; ++p) o.planes.insert(o.planes.end(), vgaPlane(p), vgaPlane(p) + 0x10000);
+    // The latches, stored by a write-mode-1 write of the unchained mode into a spare byte.
+    setSeq(4, 0x06);
+    setSeq(2, 0x0F);
+    setGc(5, 0x01);
+    vgaWrite(0xFFFF, 0);
+    for (int p = 0; p < 4; ++p) o.latches[size_t(p)] = vgaPlane(p)[0xFFFF];
+    return o;
+}
+
+struct Span {
+    uint16_t at;
+    uint16_t from;  // the source of a copy
+    uint32_t count;
+};
+
+const Span kSpans[] = {
+    {100, 0, 0},         // nothing
+    {100, 0, 1},
+    {1000, 0, 37},
+    {0xFFF0, 0, 40},      // wraps at the end of the window
+    {7, 0, 0x10000},      // the whole window
+    {5, 0, 0x10003},      // more than the window: the first bytes are written twice
+};
+
+const Span kCopies[] = {
+    {19200, 0, 239 * 80},   // page 0 to page 1, the page copy of the library
+    {0, 38400, 19200},      // backwards between pages
+    {120, 100, 300},        // overlapping, target above: the bytes read were just written
+    {100, 120, 300},        // overlapping, target below
+    {500, 500, 64},         // onto itself
+    {0xFF00, 0x100, 0x200}, // target wraps
+    {0x100, 0xFF80, 0x100}, // source wraps
+    {300, 0, 0},
+};
+
+TEST(VgaBlocks, EachRoutineLeavesWhatItsByteLoopLeaves) {
+    std::vector<uint8_t> src(0x10003);
+    std::mt19937 rng(11);
+    for (auto& b : src) b = uint8_t(rng() % 3 == 0 ? 0x33 : rng());
+    for (const RegState& s : kStates) {
+        for (const Span& sp : kSpans) {
+            const std::string where = std::string(s.name) + " at " + std::to_string(sp.at) +
+                                      " count " + std::to_string(sp.count);
+            auto writeLoop = runWith(s, [&](auto&) {
+                for (uint32_t i = 0; i < sp.count; ++i) vgaWrite(uint16_t(sp.at + i), src[i]);
+            });
+            EXPECT_TRUE(writeLoop == runWith(s, [&](auto&) { vgaWriteSpan(sp.at, src.data(), sp.count); }))
+                << "vgaWriteSpan, " << where;
+
+            auto exceptLoop = runWith(s, [&](auto&) {
+                for (uint32_t i = 0; i < sp.count; ++i)
+                    if (src[i] != 0x33) vgaWrite(uint16_t(sp.at + i), src[i]);
+            });
+            EXPECT_TRUE(exceptLoop ==
+                        runWith(s, [&](auto&) { vgaWriteSpanExcept(sp.at, src.data(), sp.count, 0x33); }))
+                << "vgaWriteSpanExcept, " << where;
+
+            auto fillLoop = runWith(s, [&](auto&) {
+                for (uint32_t i = 0; i < sp.count; ++i) vgaWrite(uint16_t(sp.at + i), 0xA5);
+            });
+            EXPECT_TRUE(fillLoop == runWith(s, [&](auto&) { vgaFill(sp.at, 0xA5, sp.count); }))
+                << "vgaFill, " << where;
+
+            auto readLoop = runWith(s, [&](std::vector<uint8_t>& out) {
+                for (uint32_t i = 0; i < sp.count; ++i) out.push_back(vgaRead(uint16_t(sp.at + i)));
+            });
+            EXPECT_TRUE(readLoop == runWith(s, [&](std::vector<uint8_t>& out) {
+                            out.resize(sp.count);
+                            vgaReadSpan(sp.at, out.data(), sp.count);
+                        }))
+                << "vgaReadSpan, " << where;
+        }
+        for (const Span& c : kCopies) {
+            const std::string where = std::string(s.name) + " to " + std::to_string(c.at) + " from " +
+                                      std::to_string(c.from) + " count " + std::to_string(c.count);
+            auto copyLoop = runWith(s, [&](auto&) {
+                for (uint32_t i = 0; i < c.count; ++i)
+                    vgaWrite(uint16_t(c.at + i), vgaRead(uint16_t(c.from + i)));
+            });
+            EXPECT_TRUE(copyLoop == runWith(s, [&](auto&) { vgaCopy(c.at, c.from, c.count); }))
+                << "vgaCopy, " << where;
+        }
+    }
+}
+
+// A span write really moves the bytes in the plain state (the comparison above would also
+// hold for two routines that both did nothing).
+TEST(VgaBlocks, PlainSpanWritesLandInTheMaskedPlanesOnly) {
+    machineReset(MachineConfig{});
+    biosSetMode(0x13);
+    setSeq(4, 0x06);
+    setSeq(2, 0x05);
+    const uint8_t bytes[] = {1, 0x33, 3, 4};
+    vgaWriteSpanExcept(0xFFFE, bytes, 4, 0x33);
+    EXPECT_EQ(vgaPlane(0)[0xFFFE], 1);
+    EXPECT_EQ(vgaPlane(2)[0xFFFF], 0);  // left out: the skip byte
+    EXPECT_EQ(vgaPlane(2)[0x0000], 3);
+    EXPECT_EQ(vgaPlane(0)[0x0001], 4);
+    EXPECT_EQ(vgaPlane(1)[0x0001], 0);
+    EXPECT_EQ(vgaPlane(3)[0xFFFE], 0);
+}
+
+uint32_t expand(const uint8_t* e) {
+    auto x = [](uint8_t c) { return uint32_t(c << 2 | c >> 4); };
+    return x(e[0]) << 16 | x(e[1]) << 8 | x(e[2]);
+}
+
+// Waits, poll point by poll point, for the next retrace to start.
+void nextRetrace() {
+    while (inp(0x3DA) & 8) {
+    }
+    while (!(inp(0x3DA) & 8)) {
+    }
+}
+
+TEST(VgaFrame, EveryPixelIsTheDacColourOfItsPlaneByte) {
+    machineReset(MachineConfig{});
+    biosSetMode(0x13);
+    setSeq(4, 0x06);
+    outpw(0x3D4, 0x0011);
+    const uint16_t table[] = {0x0D06, 0x3E07, 0x4109, 0xEA10, 0xAC11,
+                              0xDF12, 0x0014, 0xE715, 0x0616, 0xE317};
+    for (uint16_t w : table) outpw(0x3D4, w);
+    std::mt19937 rng(5);
+    std::vector<uint8_t> fill(0x10000);
+    for (int p = 0; p < 4; ++p) {
+        for (auto& b : fill) b = uint8_t(rng());
+        setSeq(2, uint8_t(1 << p));
+        vgaWriteSpan(0, fill.data(), 0x10000);
+    }
+    uint8_t* pal = dataSegmentAlloc(768);
+    for (int i = 0; i < 768; ++i) pal[i] = uint8_t(rng() & 63);
+    biosSetDacBlock(0, 256, farAddrOf(pal));
+    ASSERT_EQ(displayHeight(), 240);
+    const uint8_t* dac = displayDac();
+    // Page 1, and a start near the end of the window whose rows wrap to its beginning.
+    for (uint16_t start : {uint16_t(0x4B00), uint16_t(0xFFD8)}) {
+        outpw(0x3D4, uint16_t(0x0C | (start & 0xFF00)));
+        outpw(0x3D4, uint16_t(0x0D | (start & 0xFF) << 8));
+        nextRetrace();
+        ASSERT_EQ(vgaDisplayedStart(), start);
+        std::vector<uint32_t> frame(320 * 240);
+        displayRender(frame.data());
+        int wrong = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint8_t colour = vgaPlane(x & 3)[uint16_t(start + 80 * y + x / 4)];
+                if (frame[size_t(y) * 320 + x] != expand(dac + 3 * colour) && wrong++ < 5)
+                    ADD_FAILURE() << "start " << start << " pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0) << "start " << start;
+    }
+}
+
+}  // namespace
