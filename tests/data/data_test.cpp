@@ -215,6 +215,9 @@ void traceWorld(uint64_t now) {
                    "," + std::to_string(o.y) +
                    (o.kind == kWaterFly || o.kind == kEnemy ? "" : "/" + std::to_string(o.phase));
     }
+    for (int i = 0; i < missileCount && i < 50; ++i)
+        all += std::string(missiles[i].state == 1 ? " bomb@" : " bubble@") +
+               std::to_string(missiles[i].x) + "," + std::to_string(missiles[i].y);
     if (all == driver.lastTrace) return;
     driver.lastTrace = all;
     std::fprintf(driver.trace, "%6llu %5llu %s\n", (unsigned long long)now,
@@ -366,17 +369,17 @@ struct Needs {
     int icemen = 0;           // ice men melted by bombs at least
 };
 const Needs kNeeds[kLevels] = {
-    {},                                        // 0: walking and jumping
-    {},                                        // 1: steps and a gap
-    {-250},                                    // 2: the fist
-    {32767, 300, 700},                         // 3: the bus
-    {},                                        // 4: disks and ways
-    {32767, 32767, -32768, 2, 0, false, 1},    // 5: water flies
-    {32767, 32767, -32768, 0, 1, false, 0, 1}, // 6: ice men
-    {32767, 32767, -32768, 0, 0, true},        // 7: enemies
-    {},                                        // 8: invisible blocks
-    {},                                        // 9: the tower
-    {},                                        // 10: everything
+    {},                                       // 0: walking and jumping
+    {},                                       // 1: up and over
+    {.fistLedgeY = -250},                     // 2: the fist
+    {.busFromX = 560, .busToX = 860},         // 3: the bus
+    {},                                       // 4: stepping stones
+    {.fistLedgeY = -250, .flies = 2},         // 5: water flies
+    {.bubbles = 1, .icemen = 1},              // 6: ice men
+    {.frozen = true},                         // 7: enemies
+    {},                                       // 8: invisible blocks
+    {},                                       // 9: the way back
+    {},                                       // 10: everything
 };
 
 void expectNeeds(int level, const LevelStats& s) {
