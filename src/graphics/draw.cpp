@@ -22,23 +22,26 @@ bool outsideWindow(int16_t x, int16_t y, const uint8_t* bitmap) {
            int16_t(y + int16_t(word(bitmap + 2))) < 0;
 }
 
-// The bytes j of a plane row whose screen column x + k + 4j, taken as 16 bits, is at most
-// `right`: at most a few runs, since the column wraps only past 65,535.
+// The indices i < count whose coordinate first + 2^stepLog i, taken as 16 bits, is at
+// most `limit`: the columns of a plane row (step 4) or the rows of an image (step 1)
+// inside the clip window. At most a few runs, since the coordinate wraps only past 65,535.
 struct VisibleRuns {
     unsigned count = 0;
     unsigned first[5], length[5];
 };
 
-VisibleRuns visibleRuns(uint16_t firstColumn, uint16_t right, unsigned rowLength) {
+template <unsigned StepLog>
+VisibleRuns visibleRuns(uint16_t first, uint16_t limit, unsigned count) {
     VisibleRuns v;
-    if (rowLength == 0) return v;
-    const int64_t c0 = firstColumn, lastJ = int64_t(rowLength) - 1;
-    for (int64_t wrap = 0; wrap <= 4 && wrap * 65536 - c0 <= 4 * lastJ; ++wrap) {
-        const int64_t from = wrap * 65536 - c0;           // first column of this lap
-        int64_t lo = from <= 0 ? 0 : (from + 3) / 4;       // ceil(from / 4), from > 0
-        const int64_t upTo = from + int64_t(right);        // last visible column of the lap
+    if (count == 0) return v;
+    constexpr int64_t step = int64_t(1) << StepLog;
+    const int64_t c0 = first, last = int64_t(count) - 1;
+    for (int64_t wrap = 0; wrap <= 4 && wrap * 65536 - c0 <= step * last; ++wrap) {
+        const int64_t from = wrap * 65536 - c0;        // where this lap's coordinates start
+        const int64_t lo = from <= 0 ? 0 : (from + step - 1) >> StepLog;
+        const int64_t upTo = from + int64_t(limit);    // the lap's last visible coordinate
         if (upTo < 0) continue;
-        int64_t hi = std::min<int64_t>(upTo / 4, lastJ);
+        const int64_t hi = std::min<int64_t>(upTo >> StepLog, last);
         if (lo > hi) continue;
         v.first[v.count] = unsigned(lo);
         v.length[v.count] = unsigned(hi - lo + 1);
@@ -50,39 +53,51 @@ VisibleRuns visibleRuns(uint16_t firstColumn, uint16_t right, unsigned rowLength
 // Puts the four plane blocks of a plain bitmap on the draw page. Glyph bitmaps carry 1 for
 // paper and anything else for ink; pixels of colour t are left out. Negative coordinates
 // taken as unsigned fail the clip tests, which clips at the left and top edges. Only
-// height mod 256 rows are drawn: the row count is eight bits wide. Each row's visible
-// bytes go to the plane as one span that leaves out the transparent ones.
+// height mod 256 rows are drawn: the row count is eight bits wide. The visible part of a
+// plane block goes to its plane as one rectangle of spans that leave out colour t.
 template <bool Glyph>
 void drawPlanes(int16_t x, int16_t y, const uint8_t* bitmap, uint8_t t) {
     const uint16_t height = word(bitmap + 2);
-    const unsigned rows = height & 0xFF;
     const unsigned shift = unsigned(x) & 3;
-    const uint16_t right = uint16_t(clipRight), bottom = uint16_t(clipBottom);
     const uint8_t ink = uint8_t(colourPair), paper = uint8_t(colourPair >> 8);
     const uint16_t pageBase = drawPageOffset();
     const int xByte = x >> 2;  // floor(x / 4)
+    const VisibleRuns rows = visibleRuns<0>(uint16_t(y), uint16_t(clipBottom), height & 0xFF);
     const uint8_t* block = bitmap + 4;
     for (unsigned k = 0; k < 4; ++k) {
         setPlaneMask(uint8_t(1 << ((shift + k) & 3)));
         const unsigned rowLength = word(block);
         const uint8_t* data = block + 2;
-        const VisibleRuns runs = visibleRuns(uint16_t(x + int(k)), right, rowLength);
+        const VisibleRuns columns =
+            visibleRuns<2>(uint16_t(x + int(k)), uint16_t(clipRight), rowLength);
         const int byteStart = xByte + (shift + k >= 4 ? 1 : 0);
-        for (unsigned r = 0; r < rows && runs.count != 0; ++r) {
-            const uint16_t row = uint16_t(y + int(r));
-            if (row > bottom) continue;
-            const uint8_t* p = data + r * rowLength;
-            const uint16_t lineStart = uint16_t(pageBase + 80 * row + byteStart);
-            for (unsigned n = 0; n < runs.count; ++n) {
-                const unsigned first = runs.first[n], length = runs.length[n];
+        for (unsigned m = 0; m < rows.count; ++m) {
+            const unsigned top = rows.first[m], count = rows.length[m];
+            const uint16_t topLine = uint16_t(pageBase + 80 * uint16_t(y + int(top)) + byteStart);
+            for (unsigned n = 0; n < columns.count; ++n) {
+                const unsigned first = columns.first[n], length = columns.length[n];
                 if constexpr (Glyph) {
-                    // Glyph rows are a byte or two per plane: byte stores beat a span.
-                    for (unsigned j = first; j < first + length; ++j) {
-                        const uint8_t v = p[j] == 1 ? paper : ink;
-                        if (v != t) vgaWrite(uint16_t(lineStart + j), v);
+                    // Paper and ink colours first, a few rows at a time, then as a rectangle.
+                    uint8_t colours[2048];
+                    const unsigned band = std::max(1u, unsigned(sizeof colours) / length);
+                    for (unsigned r0 = 0; r0 < count; r0 += band) {
+                        const unsigned rowsNow = std::min(band, count - r0);
+                        for (unsigned r = 0; r < rowsNow; ++r) {
+                            const uint8_t* p = data + (top + r0 + r) * rowLength + first;
+                            for (unsigned j = 0; j < length; ++j) {
+                                const uint8_t v = p[j] == 1 ? paper : ink;
+                                if (length <= sizeof colours) colours[r * length + j] = v;
+                                else if (v != t)  // a row wider than the buffer goes byte by byte
+                                    vgaWrite(uint16_t(topLine + 80 * (r0 + r) + first + j), v);
+                            }
+                        }
+                        if (length <= sizeof colours)
+                            vgaWriteRectExcept(uint16_t(topLine + 80 * r0 + first), 80, colours,
+                                               length, length, rowsNow, t);
                     }
                 } else {
-                    vgaWriteSpanExcept(uint16_t(lineStart + first), p + first, length, t);
+                    vgaWriteRectExcept(uint16_t(topLine + first), 80, data + top * rowLength + first,
+                                       rowLength, length, count, t);
                 }
             }
         }

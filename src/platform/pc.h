@@ -70,11 +70,15 @@ void vgaWrite(uint16_t offset, uint8_t v);
 // vgaFill:            for i < count: vgaWrite(offset + i, v)
 // vgaReadSpan:        for i < count: dst[i] = vgaRead(offset + i)
 // vgaCopy:            for i < count: vgaWrite(target + i, vgaRead(source + i))
+// vgaWriteRectExcept: for r < rows: vgaWriteSpanExcept(offset + r * pitch,
+//                                                      src + r * srcPitch, count, skip)
 void vgaWriteSpan(uint16_t offset, const uint8_t* src, uint32_t count);
 void vgaWriteSpanExcept(uint16_t offset, const uint8_t* src, uint32_t count, uint8_t skip);
 void vgaFill(uint16_t offset, uint8_t v, uint32_t count);
 void vgaReadSpan(uint16_t offset, uint8_t* dst, uint32_t count);
 void vgaCopy(uint16_t target, uint16_t source, uint32_t count);
+void vgaWriteRectExcept(uint16_t offset, uint16_t pitch, const uint8_t* src, uint32_t srcPitch,
+                        uint32_t count, uint32_t rows, uint8_t skip);
 
 // The program's data segment: program-lifetime storage with a real-mode address, for
 // constant tables that the program hands to the BIOS or to drivers by address. Never freed.

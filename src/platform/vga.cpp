@@ -292,7 +292,7 @@ namespace {
 
 // d[i] = s[i] for every i < n with s[i] != skip: sixteen bytes at a time with SSE2, then
 // eight as one 64-bit word, then byte by byte.
-void copyExcept(uint8_t* d, const uint8_t* s, uint32_t n, uint8_t skip) {
+void copyExceptPortable(uint8_t* d, const uint8_t* s, uint32_t n, uint8_t skip) {
     uint32_t i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     const __m128i key = _mm_set1_epi8(char(skip));
@@ -331,6 +331,34 @@ void copyExcept(uint8_t* d, const uint8_t* s, uint32_t n, uint8_t skip) {
     for (; i < n; ++i) d[i] = s[i] != skip ? s[i] : d[i];
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with AVX-512 masked moves: up to 64 bytes per step, the stored bytes chosen by
+// the comparison's mask, so the destination is never read and nothing past n is touched.
+__attribute__((target("avx512f,avx512bw,bmi2"))) void copyExceptMasked(uint8_t* d, const uint8_t* s,
+                                                                       uint32_t n, uint8_t skip) {
+    const __m512i key = _mm512_set1_epi8(char(skip));
+    while (n != 0) {
+        const uint32_t step = n < 64 ? n : 64;
+        const __mmask64 live = step == 64 ? ~__mmask64(0) : _bzhi_u64(~0ull, step);
+        const __m512i v = _mm512_maskz_loadu_epi8(live, s);
+        _mm512_mask_storeu_epi8(d, _mm512_mask_cmpneq_epi8_mask(live, v, key), v);
+        d += step, s += step, n -= step;
+    }
+}
+
+using CopyExcept = void (*)(uint8_t*, const uint8_t*, uint32_t, uint8_t);
+CopyExcept chooseCopyExcept() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("bmi2"))
+        return copyExceptMasked;
+    return copyExceptPortable;
+}
+const CopyExcept copyExcept = chooseCopyExcept();
+#else
+constexpr auto copyExcept = copyExceptPortable;
+#endif
+
 }  // namespace
 
 void vgaWriteSpanExcept(uint16_t offset, const uint8_t* src, uint32_t count, uint8_t skip) {
@@ -348,6 +376,19 @@ void vgaWriteSpanExcept(uint16_t offset, const uint8_t* src, uint32_t count, uin
         for (int p = 0; p < 4; ++p)
             if (mask >> p & 1) copyExcept(planes[p] + at, src + from, n, skip);
     });
+}
+
+void vgaWriteRectExcept(uint16_t offset, uint16_t pitch, const uint8_t* src, uint32_t srcPitch,
+                        uint32_t count, uint32_t rows, uint8_t skip) {
+    // One plane and no row crossing the end of the window: each row straight into it.
+    if (uint8_t* plane = plainWritePlane;
+        plane && rows != 0 && uint32_t(offset) + uint32_t(pitch) * (rows - 1) + count <= 0x10000) {
+        for (uint32_t r = 0; r < rows; ++r, offset = uint16_t(offset + pitch), src += srcPitch)
+            copyExcept(plane + offset, src, count, skip);
+        return;
+    }
+    for (uint32_t r = 0; r < rows; ++r, offset = uint16_t(offset + pitch), src += srcPitch)
+        vgaWriteSpanExcept(offset, src, count, skip);
 }
 
 void vgaFill(uint16_t offset, uint8_t v, uint32_t count) {
