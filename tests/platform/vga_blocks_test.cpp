@@ -159,6 +159,25 @@ TEST(VgaBlocks, EachRoutineLeavesWhatItsByteLoopLeaves) {
                         }))
                 << "vgaReadSpan, " << where;
         }
+        // Rectangles: a sprite's plane block, one whose rows cross the end of the window, and
+        // rows wider than their pitch that overlap.
+        struct Rect {
+            uint16_t at, pitch;
+            uint32_t srcPitch, count, rows;
+        };
+        for (const Rect& r : {Rect{2000, 80, 10, 10, 50}, Rect{0xFD00, 80, 33, 30, 20},
+                              Rect{40, 20, 100, 100, 7}, Rect{9, 80, 5, 0, 4}}) {
+            const std::string where = std::string(s.name) + " rect at " + std::to_string(r.at);
+            auto rowLoop = runWith(s, [&](auto&) {
+                for (uint32_t row = 0; row < r.rows; ++row)
+                    vgaWriteSpanExcept(uint16_t(r.at + row * r.pitch), src.data() + row * r.srcPitch,
+                                       r.count, 0x33);
+            });
+            EXPECT_TRUE(rowLoop == runWith(s, [&](auto&) {
+                            vgaWriteRectExcept(r.at, r.pitch, src.data(), r.srcPitch, r.count, r.rows, 0x33);
+                        }))
+                << "vgaWriteRectExcept, " << where;
+        }
         for (const Span& c : kCopies) {
             const std::string where = std::string(s.name) + " to " + std::to_string(c.at) + " from " +
                                       std::to_string(c.from) + " count " + std::to_string(c.count);
