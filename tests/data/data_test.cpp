@@ -218,6 +218,9 @@ void traceWorld(uint64_t now) {
     for (int i = 0; i < missileCount && i < 50; ++i)
         all += std::string(missiles[i].state == 1 ? " bomb@" : " bubble@") +
                std::to_string(missiles[i].x) + "," + std::to_string(missiles[i].y);
+    for (int i = 0; i < effectCount && i < 50; ++i)
+        if (effects[i].kind == 3 || effects[i].kind == 4)
+            all += " shot@" + std::to_string(effects[i].x) + "," + std::to_string(effects[i].y);
     if (all == driver.lastTrace) return;
     driver.lastTrace = all;
     std::fprintf(driver.trace, "%6llu %5llu %s\n", (unsigned long long)now,
@@ -375,7 +378,7 @@ const Needs kNeeds[kLevels] = {
     {.busFromX = 560, .busToX = 860},         // 3: the bus
     {},                                       // 4: stepping stones
     {.fistLedgeY = -250, .flies = 2},         // 5: water flies
-    {.bubbles = 1, .icemen = 1},              // 6: ice men
+    {.bubbles = 2},                           // 6: ice men
     {.frozen = true},                         // 7: enemies
     {},                                       // 8: invisible blocks
     {},                                       // 9: the way back
