@@ -381,8 +381,8 @@ const Needs kNeeds[kLevels] = {
     {.bubbles = 2},                           // 6: ice men
     {.frozen = true},                         // 7: enemies
     {},                                       // 8: invisible blocks
-    {},                                       // 9: the way back
-    {},                                       // 10: everything
+    {.fistLedgeY = -150, .busFromX = 700, .busToX = 360},  // 9: the way back
+    {.fistLedgeY = -9, .busFromX = 1500, .busToX = 1800, .bubbles = 1},  // 10: everything
 };
 
 void expectNeeds(int level, const LevelStats& s) {
