@@ -3,10 +3,14 @@
 // busy frame - scrolling background, 60 visible objects, 50 missiles, 50 effects, the score
 // bar - (budget: 1% of a 60 Hz frame, 170 us). Each is reported beside a memcpy of one
 // 320x240 page measured in the same run; the counters give the budget and the ratio.
+// Then the scrolling background alone beside a memcpy of the bytes it moves, and loading
+// the shipped data files (background, six image files, the first level) beside plain
+// reads of the same files (budget: a tenth of the 100 ms start, 10 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -181,5 +185,101 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
     state.counters["budget_us"] = 170;
 }
 BENCHMARK(BM_ComposeBusyFrame)->Unit(benchmark::kMicrosecond);
+
+// The background of the busy frame alone: 191 rows of 80 bytes in each of four planes,
+// one driver call per piece, plane and row.
+constexpr size_t kBackgroundBytes = 191 * 80 * 4;
+
+void BM_DrawBackground(benchmark::State& state) {
+    setup();
+    setClip(319, 190);
+    selectDrawPage(0);
+    int16_t x = 0;
+    for (auto _ : state) {
+        drawBackground(x, 0);
+        x = int16_t((x + 3) % 640);  // scrolls, so that both pieces of a row take turns
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBackgroundBytes));
+    state.counters["budget_us"] = 170;
+}
+BENCHMARK(BM_DrawBackground)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawBackgroundReferenceMemcpy(benchmark::State& state) {
+    std::vector<uint8_t> a(kBackgroundBytes, 3), b(kBackgroundBytes);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), kBackgroundBytes);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBackgroundBytes));
+}
+BENCHMARK(BM_DrawBackgroundReferenceMemcpy)->Unit(benchmark::kMicrosecond);
+
+// The shipped data, in a directory of its own: the program's current directory.
+const char* const kDataFiles[] = {"beer.ibg", "sky.kvt",     "level1.kvt", "fire.kvt",
+                                  "ball.kvt", "debhero.kvt", "level1a.kvt", "game.lvl"};
+
+struct DataCopy {
+    std::string dir;
+    DataCopy() {
+        char pattern[] = "/tmp/gamebench-data-XXXXXX";
+        dir = mkdtemp(pattern);
+        for (const char* f : kDataFiles)
+            std::filesystem::copy_file(std::string(SOURCE_DIR) + "/data/" + f, dir + "/" + f);
+        if (chdir(dir.c_str()) != 0) std::perror("chdir");
+    }
+    ~DataCopy() {
+        if (chdir("/") == 0) std::filesystem::remove_all(dir);
+    }
+};
+
+DataCopy& dataCopy() {
+    static DataCopy d;
+    return d;
+}
+
+// Start-up's loading: the background into extended memory, the six image files (expanding
+// the images marked for it) and the first level. Runs last in this file: it replaces the
+// machine the benchmarks above share. Each background load looks up the driver again,
+// which takes 16 bytes of the 64 KB data segment for its move block: a fixed number of
+// passes stays well inside it.
+void BM_LoadDataFiles(benchmark::State& state) {
+    dataCopy();
+    freeBackground();  // the block of the machine before the reset is no longer there
+    machineReset(MachineConfig{});
+    graphicsInit();
+    setWorkBufferSize(65000);
+    allocWorkBuffer();
+    bool ok = true;
+    for (auto _ : state) {
+        ok = ok && loadBackground("beer.ibg") == 0;
+        unloadImages();
+        for (int i = 1; i <= 6; ++i) ok = ok && loadImageFile(kDataFiles[i]) == 0;
+        ok = ok && readLevel(0);
+        benchmark::ClobberMemory();
+    }
+    if (!ok) state.SkipWithError("the shipped data did not load");
+    state.counters["budget_ms"] = 10;
+}
+BENCHMARK(BM_LoadDataFiles)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+void BM_LoadDataFilesReferenceRead(benchmark::State& state) {
+    dataCopy();
+    std::vector<char> buf(1 << 20);
+    size_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (const char* f : kDataFiles) {
+            FILE* in = std::fopen(f, "rb");
+            if (!in) continue;
+            total += std::fread(buf.data(), 1, buf.size(), in);
+            std::fclose(in);
+        }
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
+}
+BENCHMARK(BM_LoadDataFilesReferenceRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

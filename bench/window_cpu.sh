@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# CPU use of the real program in a window on a virtual X display (Xvfb): the game with
+# Right held for a stretch of seconds, and the editor left idle. Reads the process's user
+# and system time from /proc/<pid>/stat before and after the stretch and prints them as a
+# share of one core.
+#
+#   bench/window_cpu.sh [build directory] [seconds]     (defaults: build, 20)
+#
+# Needs Xvfb and xdotool (Debian packages xvfb and xdotool). The data files are copied to
+# a temporary directory, so the editor's save at the end leaves data/ as it is.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$top/build}" && pwd)"
+seconds="${2:-20}"
+game="$build/game"
+[ -x "$game" ] || { echo "no game program in $build" >&2; exit 2; }
+
+work="$(mktemp -d)"
+xvfb=""
+cleanup() {
+    [ -n "${gamePid:-}" ] && kill "$gamePid" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number nobody uses.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+export DISPLAY=":$display"
+
+ticks="$(getconf CLK_TCK)"
+cpuTicks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# measure NAME KEY ARGS...: starts the program, waits for its window, holds KEY (or
+# nothing for "-"), and prints the CPU share over the stretch.
+measure() {
+    local name="$1" key="$2"
+    shift 2
+    rm -rf "$work/data" && cp -r "$top/data" "$work/data"
+    (cd "$work/data" && exec "$game" "$@" >"$work/$name.out" 2>&1) &
+    gamePid=$!
+    local win=""
+    for _ in $(seq 200); do
+        win="$(xdotool search --pid "$gamePid" 2>/dev/null | head -n1 || true)"
+        [ -n "$win" ] && break
+        sleep 0.05
+    done
+    [ -n "$win" ] || { echo "$name: no window" >&2; cat "$work/$name.out" >&2; exit 1; }
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    sleep 1  # past the start-up
+    [ "$key" != "-" ] && xdotool keydown "$key"
+    local before after start end
+    before="$(cpuTicks "$gamePid")"
+    start="$(date +%s.%N)"
+    sleep "$seconds"
+    after="$(cpuTicks "$gamePid")"
+    end="$(date +%s.%N)"
+    [ "$key" != "-" ] && xdotool keyup "$key"
+    awk -v n="$name" -v b="$before" -v a="$after" -v t="$ticks" -v s="$start" -v e="$end" 'BEGIN {
+        cpu = (a - b) / t; wall = e - s;
+        printf "%s: %.2f s of CPU in %.2f s: %.2f%% of one core\n", n, cpu, wall, 100 * cpu / wall }'
+    # Esc held ends the game and the editor in order (the editor saves into the copy).
+    xdotool keydown Escape
+    for _ in $(seq 100); do kill -0 "$gamePid" 2>/dev/null || break; sleep 0.05; done
+    xdotool keyup Escape
+    if kill -0 "$gamePid" 2>/dev/null; then kill "$gamePid"; fi
+    wait "$gamePid" 2>/dev/null || true
+    gamePid=""
+}
+
+measure "game, Right held" Right
+measure "editor, idle" - -e
