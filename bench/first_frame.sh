@@ -8,28 +8,10 @@
 #
 # Needs Xvfb and the X11 headers (Debian packages xvfb and libx11-dev).
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$top/build}" && pwd)"
 runs="${2:-10}"
-game="$build/game"
-[ -x "$game" ] || { echo "no game program in $build" >&2; exit 2; }
-
-work="$(mktemp -d)"
-xvfb=""
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/xvfb.sh"
 
 c++ -O2 -o "$work/first_frame" "$top/bench/probe/first_frame.cpp" -lX11
-
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
-export DISPLAY=":$display"
 
 for mode in game editor; do
     args=()
@@ -39,7 +21,7 @@ for mode in game editor; do
         rm -rf "$work/data" && cp -r "$top/data" "$work/data"
         line="$(cd "$work/data" && "$work/first_frame" "$game" "${args[@]}")"
         echo "$mode run $i: $line"
-        echo "$line" | awk '{print $6}' >>"$work/$mode.times"
+        echo "$line" | awk '{print $7}' >>"$work/$mode.times"
         sleep 0.3  # the window is gone before the next start
     done
     sort -n "$work/$mode.times" | awk -v m="$mode" '{v[NR] = $1} END {

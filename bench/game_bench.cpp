@@ -33,6 +33,7 @@
 #include "platform/pc.h"
 #include "shell/switches.h"
 #include "shell/texts.h"
+#include "reference.h"
 
 namespace {
 
@@ -122,15 +123,7 @@ Setup& setup() {
     return s;
 }
 
-void BM_PageCopyReference(benchmark::State& state) {
-    std::vector<uint8_t> a(kPageBytes, 3), b(kPageBytes);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), kPageBytes);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPageBytes));
-}
+void BM_PageCopyReference(benchmark::State& state) { referenceCopy(state, kPageBytes); }
 BENCHMARK(BM_PageCopyReference);
 
 // The hero is put back into the field of objects every pass, in the fifth update of a fall,
@@ -206,13 +199,7 @@ void BM_DrawBackground(benchmark::State& state) {
 BENCHMARK(BM_DrawBackground)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawBackgroundReferenceMemcpy(benchmark::State& state) {
-    std::vector<uint8_t> a(kBackgroundBytes, 3), b(kBackgroundBytes);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), kBackgroundBytes);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBackgroundBytes));
+    referenceCopy(state, kBackgroundBytes);
 }
 BENCHMARK(BM_DrawBackgroundReferenceMemcpy)->Unit(benchmark::kMicrosecond);
 

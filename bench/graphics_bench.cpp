@@ -14,6 +14,7 @@
 #include "packer.h"
 #include "platform/machine.h"
 #include "platform/scripted.h"
+#include "reference.h"
 
 namespace {
 
@@ -42,16 +43,6 @@ struct Setup {
 Setup& setup() {
     static Setup s;
     return s;
-}
-
-void referenceCopy(benchmark::State& state, size_t bytes) {
-    std::vector<uint8_t> a(bytes, 3), b(bytes);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
 void BM_DrawImagePlain(benchmark::State& state) {

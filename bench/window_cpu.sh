@@ -9,28 +9,8 @@
 # Needs Xvfb and xdotool (Debian packages xvfb and xdotool). The data files are copied to
 # a temporary directory, so the editor's save at the end leaves data/ as it is.
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$top/build}" && pwd)"
 seconds="${2:-20}"
-game="$build/game"
-[ -x "$game" ] || { echo "no game program in $build" >&2; exit 2; }
-
-work="$(mktemp -d)"
-xvfb=""
-cleanup() {
-    [ -n "${gamePid:-}" ] && kill "$gamePid" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display number nobody uses.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
-export DISPLAY=":$display"
+source "$(dirname "$0")/xvfb.sh"
 
 ticks="$(getconf CLK_TCK)"
 cpuTicks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -53,16 +33,20 @@ measure() {
     xdotool windowfocus --sync "$win" 2>/dev/null || true
     sleep 1  # past the start-up
     [ "$key" != "-" ] && xdotool keydown "$key"
-    local before after start end
+    local before after xBefore xAfter start end
     before="$(cpuTicks "$gamePid")"
+    xBefore="$(cpuTicks "$xvfb")"
     start="$(date +%s.%N)"
     sleep "$seconds"
     after="$(cpuTicks "$gamePid")"
+    xAfter="$(cpuTicks "$xvfb")"
     end="$(date +%s.%N)"
     [ "$key" != "-" ] && xdotool keyup "$key"
-    awk -v n="$name" -v b="$before" -v a="$after" -v t="$ticks" -v s="$start" -v e="$end" 'BEGIN {
-        cpu = (a - b) / t; wall = e - s;
-        printf "%s: %.2f s of CPU in %.2f s: %.2f%% of one core\n", n, cpu, wall, 100 * cpu / wall }'
+    awk -v n="$name" -v b="$before" -v a="$after" -v xb="$xBefore" -v xa="$xAfter" -v t="$ticks" \
+        -v s="$start" -v e="$end" 'BEGIN {
+        cpu = (a - b) / t; x = (xa - xb) / t; wall = e - s;
+        printf "%s: %.2f s of CPU in %.2f s: %.2f%% of one core (the X server: %.2f%%)\n",
+               n, cpu, wall, 100 * cpu / wall, 100 * x / wall }'
     # Esc held ends the game and the editor in order (the editor saves into the copy).
     xdotool keydown Escape
     for _ in $(seq 100); do kill -0 "$gamePid" 2>/dev/null || break; sleep 0.05; done
