@@ -233,7 +233,10 @@ DataCopy& dataCopy() {
 // passes stays well inside it.
 void BM_LoadDataFiles(benchmark::State& state) {
     dataCopy();
-    freeBackground();  // the block of the machine before the reset is no longer there
+    // What the machine before the reset holds is given back first, as the shell would.
+    unloadImages();
+    freeBackground();
+    graphicsShutdown();
     machineReset(MachineConfig{});
     graphicsInit();
     setWorkBufferSize(65000);
