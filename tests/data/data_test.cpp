@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,8 +111,6 @@ struct LevelStats {
     int busRides = 0;          // times the hero stood on a running bus
     int rideMinX = 32767;      // the hero's world x range while carried by a bus
     int rideMaxX = -32768;
-    int housesDamaged = 0;     // houses whose damage frame is above 0
-    int icemenMelted = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -124,6 +123,7 @@ struct Driver {
     std::vector<KeyScript> scripts;   // by level number in the played file
     int firstLevel = 0;               // level of the shipped file that the file's 0 is
     int lastLevel = 0;                // the last shipped level in the played file
+    int delayMs = 0;                  // how long the player stands at each start first
     int level = -1;
     int phase = 0;                    // 0 settle, 1 face left, 2 face right, 3 play
     uint64_t startMs = 0;
@@ -156,11 +156,10 @@ void releaseAll() {
     for (const char* k : {"Right", "Left", "Up"}) setKey(keyByName(k) & 0xFF, false);
 }
 
-int countKind(uint8_t kind, bool damagedOnly) {
+int countKind(uint8_t kind) {
     int n = 0;
     for (int i = 0; i < currentLevel.objectCount && i < kMaxObjects; ++i)
-        if (currentLevel.objects[i].kind == kind && (!damagedOnly || currentLevel.objects[i].phase))
-            ++n;
+        if (currentLevel.objects[i].kind == kind) ++n;
     return n;
 }
 
@@ -171,7 +170,7 @@ int shippedLevel() {
 }
 
 void watchWorld(LevelStats& s) {
-    int flies = countKind(kWaterFly, false);
+    int flies = countKind(kWaterFly);
     if (flies < driver.lastFlies) s.fliesTaken += driver.lastFlies - flies;
     int32_t gained = score - driver.lastScore - 200 * (driver.lastFlies > flies ? driver.lastFlies - flies : 0);
     if (gained > 0) s.bubblesCaught += gained / 100;
@@ -195,8 +194,6 @@ void watchWorld(LevelStats& s) {
         s.rideMaxX = std::max<int>(s.rideMaxX, heroWorldX());
     }
     driver.onBus = riding;
-    s.housesDamaged = std::max(s.housesDamaged, countKind(kHouse, true));
-    s.icemenMelted = std::max(s.icemenMelted, countKind(kIceMan, true));
 }
 
 void traceWorld(uint64_t now) {
@@ -235,7 +232,7 @@ void driverStep() {
         saveStats();
         driver.level = levelNumber;
         driver.phase = 0;
-        driver.lastFlies = countKind(kWaterFly, false);
+        driver.lastFlies = countKind(kWaterFly);
         driver.lastScore = score;
         driver.onBus = driver.launched = false;
         releaseAll();
@@ -259,11 +256,15 @@ void driverStep() {
         else setKey(left, true);
         break;
     case 2:
-        if (facingRight) setKey(right, false), driver.phase = 3, driver.startMs = now;
+        if (facingRight) {
+            setKey(right, false);
+            driver.phase = 3;
+            driver.startMs = now + uint64_t(driver.delayMs);
+        }
         else setKey(right, true);
         break;
     default: {
-        int t = int(now - driver.startMs);
+        int t = int(int64_t(now) - int64_t(driver.startMs));
         const KeyScript& script = driver.scripts[size_t(shipped)];
         for (const char* name : {"Right", "Left", "Up"}) {
             int code = keyByName(name) & 0xFF;
@@ -307,7 +308,7 @@ struct PlayResult {
 // Plays dir/game.lvl, whose level 0 is shipped level `first`, for at most limitMs, each
 // level by its key script. With DATA_FRAMES set, a frame is captured every second into
 // that directory; with DATA_TRACE set, the world is traced into DATA_TRACE/trace_<first>.txt.
-PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs) {
+PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs, int delayMs = 0) {
     std::vector<KeyScript> scripts(kLevels);
     for (int n = 0; n < kLevels; ++n) {
         std::string error;
@@ -320,11 +321,12 @@ PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs) {
     std::string tracePath;
     if (const char* t = std::getenv("DATA_TRACE"))
         tracePath = (fs::path(t) / ("trace_" + std::to_string(first) + ".txt")).string();
-    run.script.push_back(callAt(0, [first, last, scripts, tracePath, result] {
+    run.script.push_back(callAt(0, [first, last, delayMs, scripts, tracePath, result] {
         driver = Driver{};
         driver.scripts = scripts;
         driver.firstLevel = first;
         driver.lastLevel = last;
+        driver.delayMs = delayMs;
         driver.statsPath = result.string();
         if (!tracePath.empty()) driver.trace = std::fopen(tracePath.c_str(), "w");
     }));
@@ -368,8 +370,6 @@ struct Needs {
     int flies = 0;            // water flies taken at least
     int bubbles = 0;          // bubbles caught at least
     bool frozen = false;      // frozen by an enemy's shot
-    int houses = 0;           // houses damaged by bombs at least
-    int icemen = 0;           // ice men melted by bombs at least
 };
 const Needs kNeeds[kLevels] = {
     {},                                       // 0: walking and jumping
@@ -410,8 +410,6 @@ void expectNeeds(int level, const LevelStats& s) {
     if (n.frozen) {
         EXPECT_TRUE(s.frozen) << "never frozen by a shot";
     }
-    EXPECT_GE(s.housesDamaged, n.houses);
-    EXPECT_GE(s.icemenMelted, n.icemen);
 }
 
 }  // namespace
@@ -424,6 +422,67 @@ TEST_F(Data, RebuildGivesTheCommittedFiles) {
         std::string built = readFile(dir / f), shipped = readFile(kData / f);
         EXPECT_FALSE(built.empty()) << f;
         EXPECT_TRUE(built == shipped) << f << " differs from data/: run makedata";
+    }
+}
+
+// The shipped levels between them place every one of the 22 object kinds.
+TEST_F(Data, EveryObjectKindIsPlaced) {
+    std::string all = readFile(kData / "game.lvl");
+    ASSERT_EQ(all.size(), size_t(kLevels) * sizeof(LevelRecord));
+    bool used[kKindCount] = {};
+    for (int n = 0; n < kLevels; ++n) {
+        LevelRecord r;
+        std::memcpy(&r, all.data() + size_t(n) * sizeof r, sizeof r);
+        for (int i = 0; i < r.objectCount && i < kMaxObjects; ++i)
+            if (r.objects[i].kind < kKindCount) used[r.objects[i].kind] = true;
+    }
+    for (int k = 0; k < kKindCount; ++k) EXPECT_TRUE(used[k]) << kKindNames[k] << " is placed nowhere";
+}
+
+// Nothing hangs in the air by chance: every object stands on the floor line or rests on
+// or against something that does (a sign on its post, a deck on its girders, a bus at its
+// stop), except what floats by nature: hover disks, invisible blocks and water flies.
+TEST_F(Data, ObjectsStandOnTheFloorOrOnEachOther) {
+    Manifest m;
+    std::string error;
+    ASSERT_TRUE(readManifest((kAssets / "sprites.txt").string(), m, error)) << error;
+    auto size = [&](uint8_t kind) {
+        for (const auto& f : m.files)
+            for (const auto& image : f.images)
+                if (kind < kKindCount && image.name == kPlacedImageNames[kind])
+                    return std::pair{image.width, image.height};
+        return std::pair{0, 0};
+    };
+    std::string all = readFile(kData / "game.lvl");
+    ASSERT_EQ(all.size(), size_t(kLevels) * sizeof(LevelRecord));
+    for (int n = 0; n < kLevels; ++n) {
+        LevelRecord r;
+        std::memcpy(&r, all.data() + size_t(n) * sizeof r, sizeof r);
+        const int count = std::min<int>(r.objectCount, kMaxObjects);
+        auto floats = [&](int i) {
+            uint8_t k = r.objects[i].kind;
+            return k == kDisk || k == kInvisible || k == kWaterFly;
+        };
+        auto touch = [&](int i, int j) {
+            const PlacedObject &a = r.objects[i], &b = r.objects[j];
+            auto [aw, ah] = size(a.kind);
+            auto [bw, bh] = size(b.kind);
+            return a.x <= b.x + bw && b.x <= a.x + aw && a.y <= b.y + bh && b.y <= a.y + ah;
+        };
+        // Grounded: on the floor line, or touching something grounded, found by rounds.
+        std::vector<bool> grounded(size_t(count), false);
+        for (int i = 0; i < count; ++i)
+            grounded[size_t(i)] = !floats(i) && r.objects[i].y + size(r.objects[i].kind).second >= r.boundBottom;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int i = 0; i < count; ++i)
+                for (int j = 0; j < count && !grounded[size_t(i)] && !floats(i); ++j)
+                    if (j != i && grounded[size_t(j)] && touch(i, j)) grounded[size_t(i)] = grew = true;
+        }
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(floats(i) || grounded[size_t(i)])
+                << "level " << n << ": " << kKindNames[r.objects[i].kind] << " at "
+                << r.objects[i].x << "," << r.objects[i].y << " hangs in the air";
     }
 }
 
@@ -446,17 +505,22 @@ TEST_F(Data, AllFilesLoadWithTheMemoryTestPassing) {
 }
 
 // Every level, played on its own from the program's start, is finished by its script, and
-// the script got through by what the level is built on.
+// the script got through by what the level is built on. A player does not start to the
+// tick: the scripts also hold when he stands a little longer at each start, half an update
+// and about three updates, so that nothing rests on the exact phase of the timer.
 TEST_F(Data, EveryLevelCanBeFinished) {
-    for (int n = 0; n < kLevels; ++n) {
-        if (std::getenv("DATA_ONLY") && std::atoi(std::getenv("DATA_ONLY")) != n) continue;
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        copyData();
-        writeLevels(dir, n, n);
-        PlayResult p = play(dir, n, n, 60000);
-        EXPECT_EQ(p.exitCode, 0);
-        expectNeeds(n, p.stats[n]);
+    for (int delayMs : {0, 25, 150}) {
+        for (int n = 0; n < kLevels; ++n) {
+            if (std::getenv("DATA_ONLY") && std::atoi(std::getenv("DATA_ONLY")) != n) continue;
+            SCOPED_TRACE("standing " + std::to_string(delayMs) + " ms at the start");
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            copyData();
+            writeLevels(dir, n, n);
+            PlayResult p = play(dir, n, n, 60000, delayMs);
+            EXPECT_EQ(p.exitCode, 0);
+            expectNeeds(n, p.stats[n]);
+        }
     }
 }
 
