@@ -111,6 +111,7 @@ struct LevelStats {
     int busRides = 0;          // times the hero stood on a running bus
     int rideMinX = 32767;      // the hero's world x range while carried by a bus
     int rideMaxX = -32768;
+    uint32_t stoodOn = 0;      // bit k: the hero stood on an object of kind k
 };
 
 // ---------------------------------------------------------------------------------------
@@ -187,6 +188,7 @@ void watchWorld(LevelStats& s) {
         s.highestStandAfterLaunch = std::min<int>(s.highestStandAfterLaunch, heroWorldY());
     bool standing = standingOn >= 0 && standingOn < currentLevel.objectCount;
     uint8_t kind = standing ? currentLevel.objects[standingOn].kind : 0xFF;
+    if (standing && onGround && kind < kKindCount) s.stoodOn |= 1u << kind;
     bool riding = standing && (kind == kBusLeft || kind == kBusRight) && busRideCount > 0;
     if (riding && !driver.onBus) ++s.busRides;
     if (riding) {
@@ -370,19 +372,22 @@ struct Needs {
     int flies = 0;            // water flies taken at least
     int bubbles = 0;          // bubbles caught at least
     bool frozen = false;      // frozen by an enemy's shot
+    uint32_t stoodOn = 0;     // bit k: stood on an object of kind k at some time
 };
+constexpr uint32_t on(ObjectKind k) { return 1u << k; }
 const Needs kNeeds[kLevels] = {
-    {},                                       // 0: walking and jumping
-    {},                                       // 1: up and over
-    {.fistLedgeY = -250},                     // 2: the fist
-    {.busFromX = 560, .busToX = 860},         // 3: the bus
-    {},                                       // 4: stepping stones
-    {.fistLedgeY = -250, .flies = 2},         // 5: water flies
-    {.bubbles = 2},                           // 6: ice men
-    {.frozen = true},                         // 7: enemies
-    {},                                       // 8: invisible blocks
-    {.fistLedgeY = -150, .busFromX = 700, .busToX = 360},  // 9: the way back
-    {.fistLedgeY = -9, .busFromX = 1500, .busToX = 1800, .bubbles = 1},  // 10: everything
+    {.stoodOn = on(kSlab)},                                           // 0: walking and jumping
+    {.stoodOn = on(kStation) | on(kSlab)},                            // 1: up and over
+    {.fistLedgeY = -250, .stoodOn = on(kFist) | on(kHorizontalWay)},  // 2: the fist
+    {.busFromX = 560, .busToX = 860, .stoodOn = on(kStation) | on(kHorizontalWay)},  // 3: the bus
+    {.stoodOn = on(kDisk) | on(kHorizontalWay)},                      // 4: stepping stones
+    {.fistLedgeY = -250, .flies = 2},                                 // 5: water flies
+    {.bubbles = 2, .stoodOn = on(kIceMan)},                           // 6: ice men
+    {.frozen = true},                                                 // 7: enemies
+    {.stoodOn = on(kInvisible)},                                      // 8: invisible blocks
+    {.fistLedgeY = -150, .busFromX = 700, .busToX = 360},             // 9: the way back
+    {.fistLedgeY = -9, .busFromX = 1500, .busToX = 1800, .bubbles = 1, .frozen = true,
+     .stoodOn = on(kIceMan)},                                         // 10: everything
 };
 
 void expectNeeds(int level, const LevelStats& s) {
@@ -403,6 +408,11 @@ void expectNeeds(int level, const LevelStats& s) {
         } else {
             EXPECT_GE(from, n.busFromX) << "the ride began past the near side";
             EXPECT_LE(to, n.busToX) << "the ride ended before the far side";
+        }
+    }
+    for (int k = 0; k < kKindCount; ++k) {
+        if (n.stoodOn & (1u << k)) {
+            EXPECT_TRUE(s.stoodOn & (1u << k)) << "never stood on " << kKindNames[k];
         }
     }
     EXPECT_GE(s.fliesTaken, n.flies);
