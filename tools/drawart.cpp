@@ -1056,7 +1056,11 @@ int main(int argc, char** argv) {
     add(deb, "DEB11", drawShot().mirrored(), "outline,expand", 5);
     add(deb, "DEB12", drawShot(), "outline,expand", 5);
     add(deb, "DEB13", drawBomb(), "outline,expand", 1);
-    add(deb, "DEB14", drawFly(0), "outline,expand", 2);
+    // The fly drops its bombs from its own top-left corner, and a bomb lands on the first
+    // outline its 10-pixel probe crosses an odd number of times: the fly's collision box
+    // lies within the probe's span (x 1 to 9), so the probe always crosses it twice and the
+    // bomb falls clear of the fly that dropped it.
+    add(deb, "DEB14", drawFly(0), "outline,expand", 2, boxOutline(1, 2, 9, 13));
     add(deb, "DEB15", drawBus(), "outline,expand", 4);
     add(deb, "DEB16", drawBus().mirrored(), "outline,expand", 4);
     {
