@@ -62,6 +62,10 @@ double displayRefreshHz();     // from the CRTC timing and dot clock
 // Converts the displayed frame (at the start address latched at the last retrace) through
 // the DAC into 0x00RRGGBB pixels, displayWidth() x displayHeight(), row by row.
 void displayRender(uint32_t* out);
+// Grows with every change that may alter the frame displayRender gives (display memory
+// written, VGA registers or DAC loaded, a mode set, a new start address in effect): while
+// it stays the same, so does the frame, and a host need not convert it again.
+uint64_t displayChangeCount();
 // The six-bit DAC as it stands (768 bytes).
 const uint8_t* displayDac();
 // Direct views for tests: plane p (0..3) of display memory, 64 KB each.

@@ -32,6 +32,10 @@ bool fastReplace = true;  // write mode 0, replace, no rotation, no set/reset, f
 // The one plane a processor write stores its byte into unchanged (unchained, fastReplace,
 // a map mask of one plane), or null when the registers ask for more than that.
 uint8_t* plainWritePlane = nullptr;
+// Counts every change that can alter the displayed frame (display memory, registers, the
+// DAC, the start address in effect); a host compares counts to skip an unchanged frame.
+uint64_t displayChanges = 0;
+bool displayWritten = false;  // a byte written since the count was last read: one more change
 
 // The refresh in picoseconds, and the schedule of the retrace edges.
 struct Timing {
@@ -208,6 +212,7 @@ uint8_t planeValue(int p, uint8_t v) {
 // Processor access to the window
 // ---------------------------------------------------------------------------------------
 void vgaProcessorWrite(uint16_t offset, uint8_t v) {
+    displayWritten = true;
     if (uint8_t* plane = plainWritePlane) {
         plane[offset] = v;
         return;
@@ -277,6 +282,7 @@ bool plainWrites() { return fastReplace && !chain4(); }
 }  // namespace
 
 void vgaWriteSpan(uint16_t offset, const uint8_t* src, uint32_t count) {
+    ++displayChanges;
     if (!plainWrites()) {
         for (uint32_t i = 0; i < count; ++i) vgaProcessorWrite(uint16_t(offset + i), src[i]);
         return;
@@ -362,6 +368,7 @@ constexpr auto copyExcept = copyExceptPortable;
 }  // namespace
 
 void vgaWriteSpanExcept(uint16_t offset, const uint8_t* src, uint32_t count, uint8_t skip) {
+    ++displayChanges;
     if (plainWritePlane && uint32_t(offset) + count <= 0x10000) {
         copyExcept(plainWritePlane + offset, src, count, skip);  // the common case: a sprite row
         return;
@@ -380,6 +387,7 @@ void vgaWriteSpanExcept(uint16_t offset, const uint8_t* src, uint32_t count, uin
 
 void vgaWriteRectExcept(uint16_t offset, uint16_t pitch, const uint8_t* src, uint32_t srcPitch,
                         uint32_t count, uint32_t rows, uint8_t skip) {
+    ++displayChanges;
     // One plane and no row crossing the end of the window: each row straight into it.
     if (uint8_t* plane = plainWritePlane;
         plane && rows != 0 && uint32_t(offset) + uint32_t(pitch) * (rows - 1) + count <= 0x10000) {
@@ -392,6 +400,7 @@ void vgaWriteRectExcept(uint16_t offset, uint16_t pitch, const uint8_t* src, uin
 }
 
 void vgaFill(uint16_t offset, uint8_t v, uint32_t count) {
+    ++displayChanges;
     if (!plainWrites()) {
         for (uint32_t i = 0; i < count; ++i) vgaProcessorWrite(uint16_t(offset + i), v);
         return;
@@ -420,6 +429,7 @@ void vgaReadSpan(uint16_t offset, uint8_t* dst, uint32_t count) {
 }
 
 void vgaCopy(uint16_t target, uint16_t source, uint32_t count) {
+    ++displayChanges;
     if (count == 0) return;
     // Write mode 1 stores the latches that each read loaded: a copy of all four planes'
     // bytes into the planes the map mask selects. The runs are moved as the byte loop
@@ -445,6 +455,7 @@ void vgaCopy(uint16_t target, uint16_t source, uint32_t count) {
 // Ports
 // ---------------------------------------------------------------------------------------
 bool vgaPortOut(uint16_t port, uint8_t v) {
+    ++displayChanges;
     switch (port) {
         case 0x3C2:
             misc = v;
@@ -514,7 +525,9 @@ uint64_t vgaNextEvent() { return psToNs(std::min(nextStartPs, nextEndPs)); }
 void vgaRunEvent() {
     if (nextStartPs <= nextEndPs) {
         nextStartPs += framePs();
-        displayedStart = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
+        const uint16_t start = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
+        if (start != displayedStart) ++displayChanges;
+        displayedStart = start;
         if (graphics) hostRetrace();
     } else {
         nextEndPs += framePs();
@@ -525,6 +538,7 @@ void vgaRunEvent() {
 // Power-on and BIOS
 // ---------------------------------------------------------------------------------------
 void vgaReset() {
+    ++displayChanges;
     std::memset(planes, 0, sizeof planes);
     std::memset(latch, 0, sizeof latch);
     seqIndex = gcIndex = crtcIndex = 0;
@@ -538,6 +552,7 @@ void vgaReset() {
 }
 
 void biosSetMode(uint8_t mode) {
+    ++displayChanges;
     bool keepMemory = mode & 0x80;
     mode &= 0x7F;
     uint8_t* bda = conventionalMemory() + 0x400;
@@ -566,6 +581,7 @@ void biosSetMode(uint8_t mode) {
 }
 
 void biosSetDacBlock(uint16_t first, uint16_t count, FarAddr table) {
+    ++displayChanges;
     uint32_t lin = table.linear();
     uint32_t bytes = uint32_t(count) * 3;
     if (count == 0 || lin >= kConventionalTop || bytes > kConventionalTop - lin) return;
@@ -743,3 +759,8 @@ uint8_t vgaGcReg(uint8_t index) { return gc[index & 15]; }
 uint8_t vgaCrtcReg(uint8_t index) { return crtc[index & 0x1F]; }
 uint8_t vgaMiscOutput() { return misc; }
 uint16_t vgaDisplayedStart() { return displayedStart; }
+uint64_t displayChangeCount() {
+    if (displayWritten) ++displayChanges;
+    displayWritten = false;
+    return displayChanges;
+}

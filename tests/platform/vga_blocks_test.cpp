@@ -260,4 +260,45 @@ TEST(VgaFrame, EveryPixelIsTheDacColourOfItsPlaneByte) {
     }
 }
 
+// The change count stays put while nothing the frame is made from changes, however many
+// retraces pass and reads happen, and moves with each thing that does change it.
+TEST(VgaFrame, TheChangeCountMovesExactlyWhenTheFrameMay) {
+    machineReset(MachineConfig{});
+    biosSetMode(0x13);
+    setSeq(4, 0x06);
+    setSeq(2, 0x01);
+    nextRetrace();
+    uint64_t count = displayChangeCount();
+    auto changed = [&count] {
+        const uint64_t now = displayChangeCount();
+        const bool moved = now != count;
+        count = now;
+        return moved;
+    };
+    nextRetrace();
+    nextRetrace();
+    (void)vgaRead(100);
+    uint8_t row[4];
+    vgaReadSpan(0, row, 4);
+    EXPECT_FALSE(changed()) << "retraces and reads";
+    vgaWrite(5, 1);
+    EXPECT_TRUE(changed()) << "a byte written";
+    vgaWriteSpanExcept(5, row, 4, row[0]);
+    EXPECT_TRUE(changed()) << "a span written";
+    uint8_t* pal = dataSegmentAlloc(3);
+    biosSetDacBlock(7, 1, farAddrOf(pal));
+    EXPECT_TRUE(changed()) << "a DAC block";
+    outp(0x3C8, 9);
+    outp(0x3C9, 30);
+    EXPECT_TRUE(changed()) << "a DAC register";
+    outpw(0x3D4, 0x4B0C);
+    EXPECT_TRUE(changed()) << "a CRTC register";
+    nextRetrace();
+    EXPECT_TRUE(changed()) << "the new start address taking effect";
+    nextRetrace();
+    EXPECT_FALSE(changed()) << "the same start address latched again";
+    biosSetMode(3);
+    EXPECT_TRUE(changed()) << "a mode set";
+}
+
 }  // namespace
