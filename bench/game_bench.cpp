@@ -116,6 +116,7 @@ struct Setup {
         KeyStateTable[kKeyRight] = 1;
         facingRight = true;
     }
+    ~Setup() { std::filesystem::remove_all(dir); }
 };
 
 Setup& setup() {
