@@ -93,12 +93,14 @@ void move(Regs& r) {
     if (length == 0) return succeed(r);
     if (!src.vga && !dst.vga) {
         std::memmove(dst.mem, src.mem, length);
+    } else if (src.vga && dst.vga) {
+        // Byte by byte through the VGA, as the processor's moves would go: the block
+        // routines have exactly that effect (the window's end is never crossed here).
+        vgaCopy(dst.vgaOffset, src.vgaOffset, length);
+    } else if (dst.vga) {
+        vgaWriteSpan(dst.vgaOffset, src.mem, length);
     } else {
-        for (uint32_t i = 0; i < length; ++i) {
-            uint8_t b = src.vga ? vgaProcessorRead(uint16_t(src.vgaOffset + i)) : src.mem[i];
-            if (dst.vga) vgaProcessorWrite(uint16_t(dst.vgaOffset + i), b);
-            else dst.mem[i] = b;
-        }
+        vgaReadSpan(src.vgaOffset, dst.mem, length);
     }
     succeed(r);
 }
