@@ -31,9 +31,9 @@
 #include "kvt_writer.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "reference.h"
 #include "shell/switches.h"
 #include "shell/texts.h"
-#include "reference.h"
 
 namespace {
 
@@ -71,8 +71,9 @@ struct Setup {
         char pattern[] = "/tmp/gamebench-XXXXXX";
         dir = mkdtemp(pattern);
         KvtFile f;
-        f.images = {sprite("HERO", 40, 50, 10), sprite("SLAB", 60, 20, 20), sprite("BOX", 24, 24, 30),
-                    sprite("FLY", 20, 12, 40), sprite("FIRE", 20, 20, 50), sprite("BALL", 10, 10, 60)};
+        f.images = {sprite("HERO", 40, 50, 10), sprite("SLAB", 60, 20, 20),
+                    sprite("BOX", 24, 24, 30),  sprite("FLY", 20, 12, 40),
+                    sprite("FIRE", 20, 20, 50), sprite("BALL", 10, 10, 60)};
         f.lastColour = 255;
         writeKvt(dir + "/bench.kvt", f);
         loadImageFile(dir + "/bench.kvt");
@@ -169,7 +170,8 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
     heroY = 80;
     heroImage = 0;
     clearRunTimeTables();
-    for (int i = 0; i < 50; ++i) addMissile(int16_t(5 + i * 6), int16_t(20 + i * 3), 5, 500, 1 + i % 2, 0);
+    for (int i = 0; i < 50; ++i)
+        addMissile(int16_t(5 + i * 6), int16_t(20 + i * 3), 5, 500, 1 + i % 2, 0);
     for (int i = 0; i < 50; ++i) addEffect(int16_t(i * 6), int16_t(150 - i), uint8_t(2 + i % 3));
     backPage = 0;
     for (auto _ : state) {
@@ -205,7 +207,7 @@ void BM_DrawBackgroundReferenceMemcpy(benchmark::State& state) {
 BENCHMARK(BM_DrawBackgroundReferenceMemcpy)->Unit(benchmark::kMicrosecond);
 
 // The shipped data, in a directory of its own: the program's current directory.
-const char* const kDataFiles[] = {"beer.ibg", "sky.kvt",     "level1.kvt", "fire.kvt",
+const char* const kDataFiles[] = {"beer.ibg", "sky.kvt",     "level1.kvt",  "fire.kvt",
                                   "ball.kvt", "debhero.kvt", "level1a.kvt", "game.lvl"};
 
 struct DataCopy {

@@ -31,7 +31,8 @@ struct Setup {
         allocWorkBuffer();
         std::vector<uint8_t> pixels(kSpriteW * kSpriteH);
         for (int y = 0; y < kSpriteH; ++y)
-            for (int x = 0; x < kSpriteW; ++x) pixels[y * kSpriteW + x] = uint8_t(1 + (x / 5 + y / 7) % 12);
+            for (int x = 0; x < kSpriteW; ++x)
+                pixels[y * kSpriteW + x] = uint8_t(1 + (x / 5 + y / 7) % 12);
         plain = planarBitmap(kSpriteW, kSpriteH, pixels);
         packed.assign(plain.begin(), plain.begin() + 4);
         const auto s = packStream(std::vector<uint8_t>(plain.begin() + 4, plain.end()), true);
@@ -59,7 +60,9 @@ void BM_DrawImagePacked(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawImagePacked);
 
-void BM_DrawImageReferenceMemcpy(benchmark::State& state) { referenceCopy(state, kSpriteW * kSpriteH); }
+void BM_DrawImageReferenceMemcpy(benchmark::State& state) {
+    referenceCopy(state, kSpriteW * kSpriteH);
+}
 BENCHMARK(BM_DrawImageReferenceMemcpy);
 
 void BM_DrawText30(benchmark::State& state) {

@@ -2,12 +2,12 @@
 // graphics library started in the 320x240 mode and its work buffer reserved.
 #pragma once
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "graphics/images.h"
 #include "graphics/library.h"

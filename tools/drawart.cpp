@@ -24,36 +24,50 @@ namespace {
 // background (10 ramps of 8). The rest follow the library's colour ramp.
 // ---------------------------------------------------------------------------------------
 enum Ramp {
-    Skin, Red, Orange, Gold, Green, Forest, Cyan, Blue, Purple, Pink, Wood, Grey, Steel,
-    Sand, Cream, Brick
+    Skin,
+    Red,
+    Orange,
+    Gold,
+    Green,
+    Forest,
+    Cyan,
+    Blue,
+    Purple,
+    Pink,
+    Wood,
+    Grey,
+    Steel,
+    Sand,
+    Cream,
+    Brick
 };
 enum Scene { Sky, Cloud, FarHill, NearHill, City, Light, Water, Earth, Sunset, Pine };
 
-struct Rgb { double r, g, b; };
-const Rgb kSpriteDark[16] = {
-    {20, 9, 5}, {18, 2, 3}, {22, 8, 0}, {20, 14, 0}, {3, 14, 3}, {1, 8, 4}, {0, 12, 16},
-    {2, 4, 18}, {10, 3, 18}, {20, 4, 14}, {11, 6, 2}, {6, 6, 7}, {6, 8, 12}, {16, 12, 6},
-    {22, 20, 16}, {16, 5, 3}};
-const Rgb kSpriteLight[16] = {
-    {63, 52, 42}, {63, 30, 28}, {63, 50, 20}, {63, 63, 36}, {40, 63, 30}, {22, 44, 22},
-    {40, 63, 63}, {36, 48, 63}, {50, 36, 63}, {63, 42, 58}, {48, 34, 18}, {58, 58, 58},
-    {44, 52, 60}, {63, 56, 40}, {63, 63, 60}, {58, 32, 22}};
-const Rgb kSceneDark[10] = {
-    {6, 14, 34}, {34, 38, 48}, {14, 22, 36}, {4, 18, 8}, {10, 8, 20}, {40, 30, 6},
-    {3, 12, 26}, {14, 9, 4}, {40, 14, 10}, {2, 10, 6}};
-const Rgb kSceneLight[10] = {
-    {36, 50, 63}, {63, 63, 63}, {34, 44, 50}, {26, 48, 20}, {30, 28, 42}, {63, 62, 36},
-    {30, 46, 58}, {42, 34, 20}, {63, 52, 30}, {14, 32, 16}};
+struct Rgb {
+    double r, g, b;
+};
+const Rgb kSpriteDark[16] = {{20, 9, 5},  {18, 2, 3},  {22, 8, 0},   {20, 14, 0},
+                             {3, 14, 3},  {1, 8, 4},   {0, 12, 16},  {2, 4, 18},
+                             {10, 3, 18}, {20, 4, 14}, {11, 6, 2},   {6, 6, 7},
+                             {6, 8, 12},  {16, 12, 6}, {22, 20, 16}, {16, 5, 3}};
+const Rgb kSpriteLight[16] = {{63, 52, 42}, {63, 30, 28}, {63, 50, 20}, {63, 63, 36},
+                              {40, 63, 30}, {22, 44, 22}, {40, 63, 63}, {36, 48, 63},
+                              {50, 36, 63}, {63, 42, 58}, {48, 34, 18}, {58, 58, 58},
+                              {44, 52, 60}, {63, 56, 40}, {63, 63, 60}, {58, 32, 22}};
+const Rgb kSceneDark[10] = {{6, 14, 34}, {34, 38, 48}, {14, 22, 36}, {4, 18, 8},   {10, 8, 20},
+                            {40, 30, 6}, {3, 12, 26},  {14, 9, 4},   {40, 14, 10}, {2, 10, 6}};
+const Rgb kSceneLight[10] = {{36, 50, 63}, {63, 63, 63}, {34, 44, 50}, {26, 48, 20}, {30, 28, 42},
+                             {63, 62, 36}, {30, 46, 58}, {42, 34, 20}, {63, 52, 30}, {14, 32, 16}};
 
 uint8_t sc(int ramp, int shade) { return uint8_t(32 + ramp * 8 + std::clamp(shade, 0, 7)); }
 uint8_t bg(int ramp, int shade) { return uint8_t(160 + ramp * 8 + std::clamp(shade, 0, 7)); }
-const uint8_t kInk = sc(Grey, 0);   // the dark edge drawn round every sprite
+const uint8_t kInk = sc(Grey, 0);  // the dark edge drawn round every sprite
 
 void buildPalette(uint8_t* pal) {
     static const uint8_t base[17][3] = {
-        {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42}, {42, 0, 0}, {42, 0, 42}, {42, 21, 0},
-        {32, 32, 32}, {12, 12, 12}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21},
-        {63, 21, 63}, {63, 63, 21}, {63, 63, 63}, {0, 0, 0}};
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+        {42, 21, 0},  {32, 32, 32}, {12, 12, 12}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}, {0, 0, 0}};
     for (int i = 0; i < 17; ++i)
         for (int c = 0; c < 3; ++c) pal[3 * i + c] = base[i][c];
     auto put = [&](int i, int r, int g, int b) {
@@ -61,13 +75,19 @@ void buildPalette(uint8_t* pal) {
     };
     // The library's ramp, for the colours that neither range claims.
     for (int i = 17; i < 256; ++i) {
-        if (i <= 80) put(i, 63, i - 17, 0);
-        else if (i <= 112) put(i, 63 - (i - 81), 63, i - 81);
-        else if (i <= 145) put(i, 32, 63, 32 - (i - 113));
-        else if (i <= 209) put(i, 32, 63 - (i - 146), i - 146);
-        else if (i <= 242) put(i, 32 - (i - 210), 0, 63);
-        else put(i, int(std::lround(3.3 * (16 - (i - 243)))), int(std::lround(3.3 * (16 - (i - 243)))),
-                 int(std::lround(3.3 * (16 - (i - 243)))));
+        if (i <= 80)
+            put(i, 63, i - 17, 0);
+        else if (i <= 112)
+            put(i, 63 - (i - 81), 63, i - 81);
+        else if (i <= 145)
+            put(i, 32, 63, 32 - (i - 113));
+        else if (i <= 209)
+            put(i, 32, 63 - (i - 146), i - 146);
+        else if (i <= 242)
+            put(i, 32 - (i - 210), 0, 63);
+        else
+            put(i, int(std::lround(3.3 * (16 - (i - 243)))),
+                int(std::lround(3.3 * (16 - (i - 243)))), int(std::lround(3.3 * (16 - (i - 243)))));
     }
     auto ramp = [&](int first, const Rgb& d, const Rgb& l) {
         for (int s = 0; s < 8; ++s) {
@@ -86,14 +106,14 @@ void buildPalette(uint8_t* pal) {
 struct Canvas {
     int w, h;
     std::vector<uint8_t> p;
-    std::vector<uint8_t> mask;   // collision shape, when it differs from the pixels
+    std::vector<uint8_t> mask;  // collision shape, when it differs from the pixels
     Canvas(int w_, int h_) : w(w_), h(h_), p(size_t(w_) * h_, 0) {}
     bool in(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
     uint8_t get(int x, int y) const { return in(x, y) ? p[size_t(y) * w + x] : 0; }
     void set(int x, int y, uint8_t c) {
         if (in(x, y)) p[size_t(y) * w + x] = c;
     }
-    void rect(int x0, int y0, int x1, int y1, uint8_t c) {   // inclusive corners
+    void rect(int x0, int y0, int x1, int y1, uint8_t c) {  // inclusive corners
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) set(x, y, c);
     }
@@ -123,11 +143,13 @@ struct Canvas {
             for (size_t i = 0; i < pts.size(); ++i) {
                 auto a = pts[i], b = pts[(i + 1) % pts.size()];
                 if ((a.second <= yc) != (b.second <= yc))
-                    xs.push_back(a.first + (yc - a.second) * (b.first - a.first) / (b.second - a.second));
+                    xs.push_back(a.first +
+                                 (yc - a.second) * (b.first - a.first) / (b.second - a.second));
             }
             std::sort(xs.begin(), xs.end());
             for (size_t i = 0; i + 1 < xs.size(); i += 2)
-                for (int x = int(std::ceil(xs[i] - 0.5)); x <= int(std::floor(xs[i + 1] - 0.5)); ++x)
+                for (int x = int(std::ceil(xs[i] - 0.5)); x <= int(std::floor(xs[i + 1] - 0.5));
+                     ++x)
                     set(x, y, c);
         }
     }
@@ -157,7 +179,8 @@ struct Canvas {
         if (!mask.empty()) {
             m.mask.assign(mask.size(), 0);
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) m.mask[size_t(y) * w + (w - 1 - x)] = mask[size_t(y) * w + x];
+                for (int x = 0; x < w; ++x)
+                    m.mask[size_t(y) * w + (w - 1 - x)] = mask[size_t(y) * w + x];
         }
         return m;
     }
@@ -215,14 +238,21 @@ std::vector<Pt> traceBoundary(const Canvas& c) {
     for (int steps = 0; steps < 4 * (c.w + 1) * (c.h + 1); ++steps) {
         // The two pixels ahead of the corner, left and right of the heading.
         int alx, aly, arx, ary;
-        if (dx == 1) alx = cx, aly = cy - 1, arx = cx, ary = cy;
-        else if (dy == 1) alx = cx, aly = cy, arx = cx - 1, ary = cy;
-        else if (dx == -1) alx = cx - 1, aly = cy, arx = cx - 1, ary = cy - 1;
-        else alx = cx - 1, aly = cy - 1, arx = cx, ary = cy - 1;
+        if (dx == 1)
+            alx = cx, aly = cy - 1, arx = cx, ary = cy;
+        else if (dy == 1)
+            alx = cx, aly = cy, arx = cx - 1, ary = cy;
+        else if (dx == -1)
+            alx = cx - 1, aly = cy, arx = cx - 1, ary = cy - 1;
+        else
+            alx = cx - 1, aly = cy - 1, arx = cx, ary = cy - 1;
         int ndx, ndy;
-        if (in(alx, aly)) ndx = dy, ndy = -dx;          // turn left
-        else if (in(arx, ary)) ndx = dx, ndy = dy;      // straight on
-        else ndx = -dy, ndy = dx;                       // turn right
+        if (in(alx, aly))
+            ndx = dy, ndy = -dx;  // turn left
+        else if (in(arx, ary))
+            ndx = dx, ndy = dy;  // straight on
+        else
+            ndx = -dy, ndy = dx;  // turn right
         if (steps > 0 && cx == sx && cy == sy && ndx == 1 && ndy == 0) break;
         if (ndx != dx || ndy != dy || out.empty()) out.push_back({cx, cy});
         dx = ndx, dy = ndy;
@@ -240,7 +270,8 @@ double pointLineDistance(Pt p, Pt a, Pt b) {
     return std::hypot(wx - t * vx, wy - t * vy);
 }
 
-void simplifyRun(const std::vector<Pt>& pts, size_t a, size_t b, double eps, std::vector<bool>& keep) {
+void simplifyRun(const std::vector<Pt>& pts, size_t a, size_t b, double eps,
+                 std::vector<bool>& keep) {
     if (b <= a + 1) return;
     double worst = -1;
     size_t at = a;
@@ -292,16 +323,16 @@ std::vector<Pt> boxOutline(int x0, int y0, int x1, int y1) {
 struct Entry {
     std::string name;
     Canvas pic;
-    std::string flags;     // "outline", "expand", "packed", separated by commas
+    std::string flags;  // "outline", "expand", "packed", separated by commas
     std::vector<Pt> outline;
     int outlineClass;
-    int x = 0, y = 0;      // place on the sheet
+    int x = 0, y = 0;  // place on the sheet
 };
 
 struct Sheet {
-    std::string file;      // image-container file made from it
-    std::string png;       // sheet file name in art/
-    int first, last;       // colour range the file declares
+    std::string file;  // image-container file made from it
+    std::string png;   // sheet file name in art/
+    int first, last;   // colour range the file declares
     std::vector<Entry> entries;
 };
 
@@ -342,9 +373,9 @@ IndexedImage layout(Sheet& s, const uint8_t* palette, int sheetWidth) {
 // The hero: about 40 x 50, facing right; feet at the bottom rows, body inside x 8..34.
 // ---------------------------------------------------------------------------------------
 struct Pose {
-    double frontFootX, frontFootY, backFootX, backFootY;   // feet
-    double frontHandX, frontHandY, backHandX, backHandY;   // hands
-    double bob;                                            // body raised by this much
+    double frontFootX, frontFootY, backFootX, backFootY;  // feet
+    double frontHandX, frontHandY, backHandX, backHandY;  // hands
+    double bob;                                           // body raised by this much
 };
 
 Canvas drawHero(const Pose& q) {
@@ -371,8 +402,8 @@ Canvas drawHero(const Pose& q) {
     c.set(26, int(13 - b), sc(Cream, 7));
     c.set(26, int(14 - b), kInk);
     c.set(27, int(13 - b), kInk);
-    c.rect(24, int(17 - b), 27, int(17 - b), sc(Red, 2));   // mouth
-    c.ellipse(29, 14.5 - b, 1.6, 1.6, sc(Skin, 5));          // nose
+    c.rect(24, int(17 - b), 27, int(17 - b), sc(Red, 2));  // mouth
+    c.ellipse(29, 14.5 - b, 1.6, 1.6, sc(Skin, 5));        // nose
     // front arm
     c.line(21, shY + 1, q.frontHandX, q.frontHandY, 2.2, sc(Blue, 4));
     c.ellipse(q.frontHandX, q.frontHandY, 2.4, 2.4, 0, Skin, 7, 4);
@@ -405,7 +436,7 @@ Canvas frozenHero(const Canvas& hero, int stage) {
 // ---------------------------------------------------------------------------------------
 // The enemy: about 40 x 60, facing right; his gun fires from row 35 past his right edge.
 // ---------------------------------------------------------------------------------------
-Canvas drawEnemy(int walk, int gun) {   // walk 0..2; gun 0 carried, 1 aiming, 2 firing
+Canvas drawEnemy(int walk, int gun) {  // walk 0..2; gun 0 carried, 1 aiming, 2 firing
     Canvas c(40, 60);
     const double step[3][2] = {{-4, 4}, {0, 0}, {4, -4}};
     double fx = 20 + step[walk][0], bx = 20 + step[walk][1];
@@ -423,7 +454,7 @@ Canvas drawEnemy(int walk, int gun) {   // walk 0..2; gun 0 carried, 1 aiming, 2
     c.ellipse(20, 13 - bob, 8, 8.5, 0, Forest, 7, 1);
     c.rect(18, int(12 - bob), 28, int(15 - bob), sc(Red, 6));
     c.rect(22, int(13 - bob), 27, int(13 - bob), sc(Gold, 7));
-    c.rect(13, int(18 - bob), 27, int(20 - bob), sc(Grey, 3));   // chin guard
+    c.rect(13, int(18 - bob), 27, int(20 - bob), sc(Grey, 3));  // chin guard
     c.keepMask();
     // the gun and the arm holding it
     if (gun == 0) {
@@ -481,7 +512,7 @@ Canvas drawBubble() {
     return c;
 }
 
-Canvas drawShot() {   // flying right: a bright bolt with a fading tail
+Canvas drawShot() {  // flying right: a bright bolt with a fading tail
     Canvas c(15, 5);
     for (int x = 1; x < 14; ++x) c.set(x, 2, sc(x > 9 ? Gold : Orange, x / 2));
     c.rect(9, 1, 13, 3, sc(Gold, 6));
@@ -525,7 +556,7 @@ Canvas drawExplosion(int f) {
     return c;
 }
 
-Canvas drawSpark(int f) {   // small fire pieces that complete the fire file's names
+Canvas drawSpark(int f) {  // small fire pieces that complete the fire file's names
     Canvas c(12, 12);
     c.ellipse(6, 6, 2 + f * 0.8, 2 + f * 0.8, sc(Orange, 6));
     c.ellipse(6, 6, 1 + f * 0.4, 1 + f * 0.4, sc(Gold, 7));
@@ -555,7 +586,7 @@ Canvas drawSlab(int w) {
     return c;
 }
 
-Canvas drawLamp(bool lit) {   // standing on the left, light hanging to the right
+Canvas drawLamp(bool lit) {  // standing on the left, light hanging to the right
     Canvas c(28, 80);
     c.rect(4, 74, 11, 78, sc(Grey, 2));
     c.rect(6, 12, 9, 74, sc(Grey, 4));
@@ -670,8 +701,8 @@ Canvas drawScoreBar(int f) {
         c.rect(x, 1, x + 1, 1, on ? sc(Gold, 7) : sc(Gold, 2));
         c.rect(x, 18, x + 1, 18, on ? sc(Gold, 7) : sc(Gold, 2));
     }
-    const int heights[4][7] = {{3, 6, 9, 6, 3, 8, 5}, {5, 9, 6, 3, 6, 9, 3},
-                               {8, 5, 3, 8, 9, 5, 6}, {6, 3, 5, 9, 8, 3, 9}};
+    const int heights[4][7] = {
+        {3, 6, 9, 6, 3, 8, 5}, {5, 9, 6, 3, 6, 9, 3}, {8, 5, 3, 8, 9, 5, 6}, {6, 3, 5, 9, 8, 3, 9}};
     for (int k = 0; k < 7; ++k) {
         int x = 7 + k * 7, hgt = heights[f][k];
         c.rect(x, 15 - hgt, x + 4, 14, sc(k % 2 ? Green : Cyan, 6));
@@ -709,10 +740,10 @@ Canvas drawDisk() {
     return c;
 }
 
-Canvas drawArrow(int dir) {   // 0 up, 1 right, 2 down, 3 left
+Canvas drawArrow(int dir) {  // 0 up, 1 right, 2 down, 3 left
     Canvas c(30, 30);
     c.ellipse(15, 15, 14, 14, 0, Blue, 6, 1);
-    std::vector<std::pair<double, double>> a = {{15, 4}, {25, 15}, {19, 15}, {19, 25},
+    std::vector<std::pair<double, double>> a = {{15, 4},  {25, 15}, {19, 15}, {19, 25},
                                                 {11, 25}, {11, 15}, {5, 15}};
     for (auto& q : a) {
         double x = q.first - 15, y = q.second - 15;
@@ -730,12 +761,12 @@ Canvas drawStation() {
     c.rect(54, 14, 57, 58, sc(Grey, 4));
     c.rect(10, 18, 53, 44, sc(Cyan, 6));
     c.rect(10, 18, 53, 20, sc(Cream, 7));
-    c.rect(12, 46, 51, 49, sc(Wood, 4));   // bench
+    c.rect(12, 46, 51, 49, sc(Wood, 4));  // bench
     c.rect(14, 50, 15, 56, sc(Wood, 2));
     c.rect(48, 50, 49, 56, sc(Wood, 2));
     c.poly({{1, 14}, {8, 4}, {56, 4}, {63, 14}}, sc(Green, 5));
     c.rect(1, 12, 62, 14, sc(Green, 2));
-    c.rect(24, 6, 39, 11, sc(Gold, 7));   // the sign: a little bus
+    c.rect(24, 6, 39, 11, sc(Gold, 7));  // the sign: a little bus
     c.rect(26, 7, 37, 9, sc(Blue, 3));
     c.set(28, 10, kInk);
     c.set(35, 10, kInk);
@@ -749,7 +780,7 @@ Canvas drawBeer() {
     c.rect(1, 1, 46, 26, sc(Wood, 4));
     c.rect(3, 3, 44, 24, sc(Wood, 2));
     c.rect(20, 26, 27, 32, sc(Grey, 3));
-    c.rect(14, 9, 29, 22, sc(Gold, 6));   // mug
+    c.rect(14, 9, 29, 22, sc(Gold, 6));  // mug
     c.rect(14, 9, 16, 22, sc(Gold, 7));
     c.ellipse(21.5, 8, 8.5, 3.5, sc(Cream, 7));
     c.ellipse(32, 15, 3.5, 4.5, sc(Cream, 6));
@@ -768,15 +799,17 @@ Canvas drawWay(bool vertical) {
             int x = vertical ? j : i, y = vertical ? i : j;
             bool edge = j <= 2 || j >= 9;
             bool brace = !edge && ((i + j) % 12 == 0 || (i - j + 120) % 12 == 0);
-            if (edge) c.set(x, y, sc(Orange, j <= 2 ? 6 : 3));
-            else if (brace) c.set(x, y, sc(Orange, 4));
+            if (edge)
+                c.set(x, y, sc(Orange, j <= 2 ? 6 : 3));
+            else if (brace)
+                c.set(x, y, sc(Orange, 4));
         }
-    for (int i = 5; i < len - 3; i += 12)
-        c.set(vertical ? 5 : i, vertical ? i : 5, sc(Cream, 7));
+    for (int i = 5; i < len - 3; i += 12) c.set(vertical ? 5 : i, vertical ? i : 5, sc(Cream, 7));
     c.set(1, 1, 0);
     c.keepMask();
     for (int i = 1; i < len - 1; ++i)
-        for (int j = 1; j < 11; ++j) c.mask[size_t(vertical ? i : j) * c.w + (vertical ? j : i)] = 1;
+        for (int j = 1; j < 11; ++j)
+            c.mask[size_t(vertical ? i : j) * c.w + (vertical ? j : i)] = 1;
     c.mask[size_t(1) * c.w + 1] = 0;
     c.ink();
     return c;
@@ -797,7 +830,7 @@ Canvas drawFirTree() {
     return c;
 }
 
-Canvas drawBus() {   // front to the left: the bus that runs left
+Canvas drawBus() {  // front to the left: the bus that runs left
     Canvas c(112, 40);
     c.rect(3, 4, 108, 31, sc(Gold, 6));
     c.rect(3, 4, 108, 6, sc(Gold, 7));
@@ -805,9 +838,9 @@ Canvas drawBus() {   // front to the left: the bus that runs left
     c.rect(3, 26, 108, 26, sc(Cream, 7));
     c.rect(2, 2, 108, 3, sc(Gold, 4));
     for (int k = 0; k < 6; ++k) c.rect(22 + k * 14, 9, 32 + k * 14, 19, sc(Cyan, 5 + (k % 2)));
-    c.rect(4, 9, 14, 21, sc(Cyan, 7));       // windscreen
-    c.rect(16, 9, 20, 29, sc(Orange, 3));    // door
-    c.rect(1, 27, 4, 29, sc(Cream, 7));      // lamp
+    c.rect(4, 9, 14, 21, sc(Cyan, 7));     // windscreen
+    c.rect(16, 9, 20, 29, sc(Orange, 3));  // door
+    c.rect(1, 27, 4, 29, sc(Cream, 7));    // lamp
     c.rect(106, 27, 109, 29, sc(Red, 6));
     for (int cx : {24, 88}) {
         c.ellipse(cx, 33, 6.5, 6.5, sc(Grey, 1));
@@ -838,8 +871,9 @@ Canvas drawFinish() {
     c.rect(4, 2, 4, 46, sc(Grey, 7));
     c.rect(1, 46, 10, 48, sc(Grey, 2));
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x) c.rect(7 + x * 4, 3 + y * 4, 10 + x * 4, 6 + y * 4,
-                                           (x + y) % 2 ? sc(Grey, 0) : sc(Cream, 7));
+        for (int x = 0; x < 6; ++x)
+            c.rect(7 + x * 4, 3 + y * 4, 10 + x * 4, 6 + y * 4,
+                   (x + y) % 2 ? sc(Grey, 0) : sc(Cream, 7));
     c.ellipse(5, 2, 2, 2, sc(Gold, 7));
     c.keepMask();
     c.ink();
@@ -897,7 +931,8 @@ Canvas drawLake() {
         for (int y = int(m); y < horizon; ++y)
             c.set(x, y, dither(FarHill, 2 + 4.0 * (horizon - y) / (horizon - m + 1), x, y));
         double h = 96 + 6 * std::sin(x * 0.04 + 2) + 4 * std::sin(x * 0.11);
-        for (int y = int(h); y < horizon; ++y) c.set(x, y, dither(NearHill, 2 + 3.0 * (y - h) / 16, x, y));
+        for (int y = int(h); y < horizon; ++y)
+            c.set(x, y, dither(NearHill, 2 + 3.0 * (y - h) / 16, x, y));
     }
     // the lake, with the sky and the sun mirrored in it
     for (int y = horizon; y < 200; ++y)
@@ -936,8 +971,10 @@ Canvas drawBackground() {
     const int horizon = 206;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            if (y < horizon) c.set(x, y, dither(Sky, 2.0 + 4.8 * y / horizon, x, y));
-            else c.set(x, y, dither(Water, 6.0 - 3.5 * (y - horizon) / double(H - horizon), x, y));
+            if (y < horizon)
+                c.set(x, y, dither(Sky, 2.0 + 4.8 * y / horizon, x, y));
+            else
+                c.set(x, y, dither(Water, 6.0 - 3.5 * (y - horizon) / double(H - horizon), x, y));
         }
     for (int k = 0; k < 7; ++k)
         cloud(c, k * 91 + 40 * hash01(k, 1), 30 + 110 * hash01(k, 2), 10 + 12 * hash01(k, 4), true);
@@ -957,12 +994,14 @@ Canvas drawBackground() {
                 int x = (bx + dx) % W;
                 bool window = dx % 4 == 2 && (y - top) % 6 == 3 && dx < bw - 2 && y < horizon - 4;
                 bool lit = window && hash01(k * 100 + dx, y) > 0.45;
-                c.set(x, y, lit ? bg(Light, 5 + int(2 * hash01(dx, y))) : bg(City, shade + (dx == 0)));
+                c.set(x, y,
+                      lit ? bg(Light, 5 + int(2 * hash01(dx, y))) : bg(City, shade + (dx == 0)));
             }
     }
     for (int x = 0; x < W; ++x) {
         double near = 190 + 8 * std::sin(x * tau * 5 + 2) + 5 * std::sin(x * tau * 11);
-        for (int y = int(near); y < horizon; ++y) c.set(x, y, dither(NearHill, 1.5 + 3.5 * (horizon - y) / 26, x, y));
+        for (int y = int(near); y < horizon; ++y)
+            c.set(x, y, dither(NearHill, 1.5 + 3.5 * (horizon - y) / 26, x, y));
         c.set(x, horizon, bg(Earth, 2));
     }
     // reflections of the lit windows on the river
@@ -1005,14 +1044,15 @@ int main(int argc, char** argv) {
         const char* names[4] = {"0L5", "0L6", "0L16", "0L8"};
         add(level, names[s], drawIceMan(s), "outline,expand", 2);
     }
-    for (int f = 0; f < 4; ++f) add(level, "0L" + std::to_string(17 + f), drawScoreBar(f), "outline,expand", 3);
+    for (int f = 0; f < 4; ++f)
+        add(level, "0L" + std::to_string(17 + f), drawScoreBar(f), "outline,expand", 3);
     add(level, "0L21", drawBubble(), "outline,expand", 2);
     sheets.push_back(std::move(level));
 
     // fire.kvt: flames, explosions, sparks and smoke.
     Sheet fire{"fire.kvt", "fire.png", spriteFirst, spriteLast, {}};
     {
-        const char* flame[4] = {"FIRE5", "FIRE7", "FIRE6", "FIRE4"};      // in playing order
+        const char* flame[4] = {"FIRE5", "FIRE7", "FIRE6", "FIRE4"};  // in playing order
         const char* blast[4] = {"FIRE15", "FIRE13", "FIRE16", "FIRE14"};
         for (int f = 0; f < 4; ++f) add(fire, flame[f], drawFlame(f), "outline,expand", 5);
         for (int f = 0; f < 4; ++f) add(fire, blast[f], drawExplosion(f), "outline,expand", 5);
@@ -1045,7 +1085,8 @@ int main(int argc, char** argv) {
 
     // debhero.kvt: the enemy, shots, bomb, water fly, buses and the hero.
     Sheet deb{"debhero.kvt", "debhero.png", spriteFirst, spriteLast, {}};
-    for (int f = 0; f < 3; ++f) add(deb, "DEB" + std::to_string(1 + f), drawEnemy(f, 0), "outline,expand", 5);
+    for (int f = 0; f < 3; ++f)
+        add(deb, "DEB" + std::to_string(1 + f), drawEnemy(f, 0), "outline,expand", 5);
     for (int f = 0; f < 3; ++f)
         add(deb, "DEB" + std::to_string(4 + f), drawEnemy(f, 0).mirrored(), "outline,expand", 5);
     // each shooting pose directly after its aiming pose
@@ -1065,12 +1106,11 @@ int main(int argc, char** argv) {
     add(deb, "DEB16", drawBus().mirrored(), "outline,expand", 4);
     {
         // walk frames 0, 1, 3, 4 and the standing frame 2 (which also serves as frame 5)
-        const Pose walk[5] = {
-            {28, 49, 12, 49, 28, 33, 12, 32, 0},   // stride
-            {24, 48, 16, 49, 25, 34, 15, 33, 1},   // passing
-            {23, 49, 17, 49, 23, 35, 18, 35, 0},   // standing
-            {13, 49, 27, 49, 12, 32, 28, 33, 0},   // stride, other leg
-            {17, 49, 24, 48, 15, 33, 25, 34, 1}};  // passing, other leg
+        const Pose walk[5] = {{28, 49, 12, 49, 28, 33, 12, 32, 0},   // stride
+                              {24, 48, 16, 49, 25, 34, 15, 33, 1},   // passing
+                              {23, 49, 17, 49, 23, 35, 18, 35, 0},   // standing
+                              {13, 49, 27, 49, 12, 32, 28, 33, 0},   // stride, other leg
+                              {17, 49, 24, 48, 15, 33, 25, 34, 1}};  // passing, other leg
         const Pose fall{29, 45, 13, 47, 31, 6, 10, 7, 0};
         const Pose rise{27, 40, 16, 49, 30, 12, 13, 30, 2};
         std::vector<Canvas> right;
@@ -1078,9 +1118,11 @@ int main(int argc, char** argv) {
         const char* rightNames[5] = {"9", "2", "7", "3", "8"};
         const char* leftNames[5] = {"10", "11", "12", "13", "14"};
         for (int i = 0; i < 5; ++i) add(deb, rightNames[i], right[i], "outline,expand", 1);
-        for (int i = 0; i < 5; ++i) add(deb, leftNames[i], right[i].mirrored(), "outline,expand", 1);
+        for (int i = 0; i < 5; ++i)
+            add(deb, leftNames[i], right[i].mirrored(), "outline,expand", 1);
         Canvas stand = right[2];
-        for (int s = 0; s < 3; ++s) add(deb, std::to_string(17 + s), frozenHero(stand, s), "outline,expand", 3);
+        for (int s = 0; s < 3; ++s)
+            add(deb, std::to_string(17 + s), frozenHero(stand, s), "outline,expand", 3);
         for (int s = 0; s < 3; ++s)
             add(deb, std::to_string(20 + s), frozenHero(stand, s).mirrored(), "outline,expand", 3);
         add(deb, "4", drawHero(fall), "outline,expand", 1);
@@ -1153,7 +1195,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     FILE* f = std::fopen((dir + "/sprites.txt").c_str(), "wb");
-    if (!f || std::fwrite(manifest.data(), 1, manifest.size(), f) != manifest.size() || std::fclose(f) != 0) {
+    if (!f || std::fwrite(manifest.data(), 1, manifest.size(), f) != manifest.size() ||
+        std::fclose(f) != 0) {
         std::fprintf(stderr, "drawart: cannot write the manifest\n");
         return 1;
     }

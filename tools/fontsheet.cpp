@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     setColourPair(0x0807);  // the game's status line: paper 8, ink 7
     drawText(8, 204, "SCORE: 012345  LEVEL: 3  Fast & {quiet} $5 @ 100%");
     setColourPair(0x000E);  // transparent paper, ink 14
-    const std::string cyrillic = "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0! \x9E\xAB\xA8\xEF \x89\xAE\xA3 \x99\xE3\xAA\xA0";
+    const std::string cyrillic =
+        "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0! \x9E\xAB\xA8\xEF \x89\xAE\xA3 \x99\xE3\xAA\xA0";
     drawText(8, 220, cyrillic + "  Quick brown fox jumps");
     showPage(0);
     pollPoint();
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     displayRender(frame.data());
     std::vector<uint32_t> big(size_t(w) * h * scale * scale);
     for (int y = 0; y < h * scale; ++y)
-        for (int x = 0; x < w * scale; ++x) big[size_t(y) * w * scale + x] = frame[size_t(y / scale) * w + x / scale];
+        for (int x = 0; x < w * scale; ++x)
+            big[size_t(y) * w * scale + x] = frame[size_t(y / scale) * w + x / scale];
     if (!writePng(argv[1], big.data(), w * scale, h * scale)) {
         std::fprintf(stderr, "fontsheet: cannot write %s\n", argv[1]);
         return 1;

@@ -76,7 +76,7 @@ int showBackground(const std::string& path, const std::string& png) {
                 P[2], P[3], f[15 + rows], f[15 + rows + 1]);
     std::vector<uint32_t> out(size_t(2 * W) * 2 * H);
     for (int y = 0; y < 2 * H; ++y) {
-        int r = (H - (y % H)) % H;   // stored row of picture row y
+        int r = (H - (y % H)) % H;  // stored row of picture row y
         for (int x = 0; x < 2 * W; ++x) {
             int px = x % W, q = px % 4, start = 0;
             for (int k = 0; k < q; ++k) start += P[k] + 2;
@@ -90,12 +90,14 @@ int showBackground(const std::string& path, const std::string& png) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kvtsheet <file.kvt> [sheet.png] [first image number]\n"
-                             "       kvtsheet <file.ibg> <preview.png>\n");
+        std::fprintf(stderr,
+                     "usage: kvtsheet <file.kvt> [sheet.png] [first image number]\n"
+                     "       kvtsheet <file.ibg> <preview.png>\n");
         return 2;
     }
     std::string path = argv[1];
-    if (path.size() > 4 && (path.substr(path.size() - 4) == ".ibg" || path.substr(path.size() - 4) == ".IBG")) {
+    if (path.size() > 4 &&
+        (path.substr(path.size() - 4) == ".ibg" || path.substr(path.size() - 4) == ".IBG")) {
         if (argc < 3) return 2;
         return showBackground(path, argv[2]);
     }
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
             int w = word(f, at), h = word(f, at + 2);
             std::vector<uint8_t> plain(size_t(w) * h + 12);
             plain[0] = f[at], plain[1] = f[at + 1], plain[2] = f[at + 2], plain[3] = f[at + 3];
-            ok = unpackChecked(&f[at + 4], uint32_t(dir - at - 4), plain.data() + 4, uint32_t(plain.size() - 4)) &&
+            ok = unpackChecked(&f[at + 4], uint32_t(dir - at - 4), plain.data() + 4,
+                               uint32_t(plain.size() - 4)) &&
                  planarToPixels(plain.data(), plain.size(), p);
         } else if (ok) {
             ok = planarToPixels(&f[at], dir - at, p);
@@ -138,7 +141,8 @@ int main(int argc, char** argv) {
                     name.c_str(), p.w, p.h, r.flags & kHasOutline ? "outline " : "",
                     r.flags & kExpandOnLoad ? "expand " : "", packed ? "packed" : "plain",
                     r.flags & 15, ok ? "ok" : "BAD BITMAP", r.pointCount);
-        for (int k = 0; k < r.pointCount && k < 26; ++k) std::printf(" %d,%d", r.outline[2 * k], r.outline[2 * k + 1]);
+        for (int k = 0; k < r.pointCount && k < 26; ++k)
+            std::printf(" %d,%d", r.outline[2 * k], r.outline[2 * k + 1]);
         std::printf("\n");
         if (!ok) p = Picture{};
     }
@@ -168,7 +172,8 @@ int main(int argc, char** argv) {
         for (int yy = 0; yy < p.h; ++yy)
             for (int xx = 0; xx < p.w; ++xx)
                 if (p.px[size_t(yy) * p.w + xx] != key)
-                    plot(at[i].first + xx, at[i].second + yy, rgb(pal, p.px[size_t(yy) * p.w + xx]));
+                    plot(at[i].first + xx, at[i].second + yy,
+                         rgb(pal, p.px[size_t(yy) * p.w + xx]));
         const ImageRecord& r = recs[i];
         for (int k = 0; k + 1 < r.pointCount && k + 1 < 26; ++k) {
             int x0 = r.outline[2 * k], y0 = r.outline[2 * k + 1];

@@ -6,10 +6,10 @@
 // The assets directory gives the image numbers of the object kinds (its sprites.txt).
 // "build" takes the directory's *.txt files in name order, one level each.
 
+#include <dirent.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>

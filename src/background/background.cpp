@@ -26,12 +26,12 @@ static_assert(sizeof(IbgHeader) == 15, "the file header is 15 bytes");
 
 constexpr uint32_t kTransferBuffer = 30000;
 constexpr uint32_t kReadPiece = 29000;
-constexpr uint16_t kMaxWidth = 1024;   // the column within a plane segment is 8 bits
-constexpr uint8_t kReadError = 100;    // run-time failure: operating-system read error
+constexpr uint16_t kMaxWidth = 1024;  // the column within a plane segment is 8 bits
+constexpr uint8_t kReadError = 100;   // run-time failure: operating-system read error
 
 IbgHeader header{};
-uint16_t segmentStart[4] = {};          // S[q]: byte of plane q's segment within a row
-uint32_t rowBytes = 0;                  // W + 8
+uint16_t segmentStart[4] = {};  // S[q]: byte of plane q's segment within a row
+uint32_t rowBytes = 0;          // W + 8
 uint8_t firstColour = 0, lastColour = 0;
 uint8_t backgroundPalette[768] = {};
 

@@ -31,12 +31,12 @@ bool leftClick = false, rightClick = false, pressDrawn = false, pressWakes = fal
 
 namespace {
 
-constexpr int16_t kScrollStep = 50;     // pixels per pass while the right button is held
+constexpr int16_t kScrollStep = 50;  // pixels per pass while the right button is held
 // The scroll margin: columns 0-4 and 316-319, the top five rows and the work area's
 // bottom five rows.
 constexpr uint16_t kMarginLeft = 5, kMarginRight = 315, kMarginTop = 5, kMarginBottom = 5;
-constexpr int32_t kRayLength = 400;     // picking ray from the cursor, down and right
-constexpr int16_t kCornerGap = 100;     // a corner set past the other one pushes it this far
+constexpr int32_t kRayLength = 400;  // picking ray from the cursor, down and right
+constexpr int16_t kCornerGap = 100;  // a corner set past the other one pushes it this far
 constexpr uint16_t kLowestMarginMarkRow = 200;  // the margin counts only above this row
 constexpr int kLastLevel = 10;
 constexpr uint8_t kRasterXor = 24, kRasterReplace = 0;
@@ -112,8 +112,8 @@ void pickObject() {
         int32_t image = objectImage(o);
         if (!loadedImage(image) || !imageHasOutline(uint16_t(image))) continue;
         int16_t ox = int16_t(o.x - editScrollX), oy = int16_t(o.y - editScrollY);
-        if (outlineCrossings(mx, my, mx + kRayLength, my + kRayLength, ox, oy,
-                             uint16_t(image)) & 1) {
+        if (outlineCrossings(mx, my, mx + kRayLength, my + kRayLength, ox, oy, uint16_t(image)) &
+            1) {
             selection = int16_t(i);
         }
     }
@@ -197,8 +197,7 @@ void clickButtons() {
         if (mouseOnButton(kButtonObject)) {
             currentKind = currentKind >= kKindCount - 1 ? 0 : uint8_t(currentKind + 1);
         }
-        if (mouseOnButton(kButtonDelete) && selection != -1 && selection != -2 &&
-            selection != -3) {
+        if (mouseOnButton(kButtonDelete) && selection != -1 && selection != -2 && selection != -3) {
             if (selection >= 0) removeObject(uint16_t(selection));
             selection = -1;
         }

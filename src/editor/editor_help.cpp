@@ -23,7 +23,7 @@ namespace {
 constexpr uint8_t kInkHeading = 12, kInkText = 7, kInkKeys = 10, kInkRule = 9, kInkButton = 3;
 // The last lines of a page are shown only where the screen reaches below this row.
 constexpr int16_t kTallScreenRow = 210;
-constexpr int16_t kButtonX = 130, kButtonY = 15;   // y from viewBottom
+constexpr int16_t kButtonX = 130, kButtonY = 15;  // y from viewBottom
 // A held Esc without a typed character (the window being closed) ends a page after this
 // many standard ticks, about half a second: long enough that an Esc tapped on the first
 // page still leaves the second one on the screen.
@@ -177,7 +177,5 @@ void drawHelpPage2() {
 }
 
 void showHelp() {
-    do {
-        showHelpPage();
-    } while (!helpFirst);
+    do { showHelpPage(); } while (!helpFirst);
 }

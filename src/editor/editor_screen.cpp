@@ -19,20 +19,19 @@ const char* const kEditorTitle = "Level editor of this project's game, made by i
 namespace {
 
 // Ink numbers of the bar.
-constexpr uint8_t kInkBounds = 12;      // bounds rectangle and status texts
-constexpr uint8_t kInkLabel = 9;        // button labels
-constexpr uint8_t kInkCorner = 10;      // corner label at rest
-constexpr uint8_t kInkCornerArmed = 11; // corner label while a corner mode is armed
-constexpr uint8_t kInkLight = 15;       // bevel, lit side
-constexpr uint8_t kInkDark = 7;         // bevel, shaded side
-constexpr uint8_t kInkTitle = 3;        // title line and the ink left in force
+constexpr uint8_t kInkBounds = 12;       // bounds rectangle and status texts
+constexpr uint8_t kInkLabel = 9;         // button labels
+constexpr uint8_t kInkCorner = 10;       // corner label at rest
+constexpr uint8_t kInkCornerArmed = 11;  // corner label while a corner mode is armed
+constexpr uint8_t kInkLight = 15;        // bevel, lit side
+constexpr uint8_t kInkDark = 7;          // bevel, shaded side
+constexpr uint8_t kInkTitle = 3;         // title line and the ink left in force
 
 const char* const kKindNames[kKindCount] = {
-    "Lamp (Rgh)", "Lamp (Left)", "Fist",      "House",       "Ice man",
-    "Disk",       "Water fly",   "Slab",      "Up arrow",    "Right arrow",
-    "Station",    "Beer",        "Dwn arrow", "Bus (Left)",  "Bus (Right)",
-    "Hrzntl way", "Vrtcl way",   "Fir-tree",  "Left arrow",  "Enemy",
-    "Score bar",  "Invisible"};
+    "Lamp (Rgh)", "Lamp (Left)", "Fist",        "House",       "Ice man",   "Disk",
+    "Water fly",  "Slab",        "Up arrow",    "Right arrow", "Station",   "Beer",
+    "Dwn arrow",  "Bus (Left)",  "Bus (Right)", "Hrzntl way",  "Vrtcl way", "Fir-tree",
+    "Left arrow", "Enemy",       "Score bar",   "Invisible"};
 
 // Six bevel lines; light is the ink of top and left, dark that of bottom and right.
 void drawFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t light, uint8_t dark) {
@@ -83,7 +82,7 @@ const EditorButton kButtonLevel = {"LEVEL", 1, 1, 15, {1, 1, 8, 16}, {1, 1, 1, 1
 const EditorButton kButtonObject = {"OBJECT:", 80, 1, 15, {80, 1, 87, 16}, {80, 1, 80, 16}};
 const EditorButton kButtonDelete = {"DELETE", 260, 1, 15, {260, 1, 267, 16}, {260, 1, 260, 16}};
 const EditorButton kButtonUpLeft = {"UP LEFT", 1, 1, 15, {1, 1, 1, 16}, {1, 1, 1, 16}};
-const EditorButton kButtonDownRight = {"DOWN RIGHT", 120, 1, 15, {120, 1, 127, 16},
+const EditorButton kButtonDownRight = {"DOWN RIGHT",     120, 1, 15, {120, 1, 127, 16},
                                        {120, 1, 127, 16}};
 const EditorButton kButtonBars = {"**", 240, 1, 13, {240, 1, 247, 13}, {240, 1, 247, 13}};
 
@@ -120,11 +119,10 @@ void drawSunkenFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     drawFrame(x1, y1, x2, y2, kInkDark, kInkLight);
 }
 
-void drawButton(int16_t x, int16_t y, int16_t w, int16_t h, const std::string& label,
-                bool raised) {
+void drawButton(int16_t x, int16_t y, int16_t w, int16_t h, const std::string& label, bool raised) {
     uint8_t key = getTransparentKey();
     setTransparentKey(0);
-    setPaper(0);   // text on a see-through background; the paper is not put back
+    setPaper(0);  // text on a see-through background; the paper is not put back
     if (w == 0) w = int16_t(textWidth(label));
     drawText(int16_t(x + 2), int16_t(y - 1), label);
     if (h == 0) h = 15;
@@ -173,9 +171,8 @@ void drawEditorScreen(bool pressedLook) {
     setClip(319, screenBottom);
     setInk(kInkLabel);
     if (mainBar) {
-        for (const EditorButton* btn : {&kButtonExit, &kButtonFinish, &kButtonStart,
-                                        &kButtonHelp, &kButtonLevel, &kButtonObject,
-                                        &kButtonDelete}) {
+        for (const EditorButton* btn : {&kButtonExit, &kButtonFinish, &kButtonStart, &kButtonHelp,
+                                        &kButtonLevel, &kButtonObject, &kButtonDelete}) {
             drawBarButton(*btn, pressedLook);
         }
     } else {
@@ -192,8 +189,7 @@ void drawEditorScreen(bool pressedLook) {
     drawText(47, int16_t(vb + 16), "X: " + intToText(editScrollX));
     drawText(100, int16_t(vb + 16), "Y: " + intToText(editScrollY));
     if (mainBar) {
-        drawText(int16_t(textWidth("LEVEL") + 10), int16_t(vb + 1),
-                 ":" + wordToText(editLevel));
+        drawText(int16_t(textWidth("LEVEL") + 10), int16_t(vb + 1), ":" + wordToText(editLevel));
         drawText(int16_t(textWidth("OBJECT:") + 90), int16_t(vb + 1),
                  ":" + wordToText(currentKind) + "  <>  " + kindName(currentKind));
     }

@@ -18,8 +18,8 @@ constexpr int kMaxOutlinePoints = 26;
 
 }  // namespace
 
-bool segmentsCross(int32_t px1, int32_t py1, int32_t px2, int32_t py2, int32_t qx1,
-                   int32_t qy1, int32_t qx2, int32_t qy2) {
+bool segmentsCross(int32_t px1, int32_t py1, int32_t px2, int32_t py2, int32_t qx1, int32_t qy1,
+                   int32_t qx2, int32_t qy2) {
     // The products are taken in 64 bits; for the coordinates the game produces they agree
     // with 32-bit arithmetic, and far-out probes cannot overflow.
     const int64_t a1 = int64_t(py2) - py1, b1 = int64_t(px2) - px1;
@@ -40,8 +40,8 @@ bool segmentsCross(int32_t px1, int32_t py1, int32_t px2, int32_t py2, int32_t q
            std::min(qy1, qy2) <= y && y <= std::max(qy1, qy2);
 }
 
-uint16_t outlineCrossings(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t ox,
-                          int32_t oy, uint16_t image) {
+uint16_t outlineCrossings(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t ox, int32_t oy,
+                          uint16_t image) {
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     // The image's box [ox, ox + w] x [oy, oy + h], edges included, must meet the probe's

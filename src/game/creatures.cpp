@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr uint8_t kAiming = 0x08;   // bit 3 of an enemy's phase
-constexpr uint8_t kWalkBits = 0x03; // bits 0-1: its walk frame
+constexpr uint8_t kAiming = 0x08;    // bit 3 of an enemy's phase
+constexpr uint8_t kWalkBits = 0x03;  // bits 0-1: its walk frame
 
 // 16-bit signed quotient of a 16-bit value, rounding toward zero.
 int16_t div16(int32_t value, int16_t divisor) { return int16_t(int16_t(value) / divisor); }
@@ -71,10 +71,14 @@ void enemyStep(uint16_t index, int16_t hx, int16_t hy) {
     const int16_t oldX = o.x;
     const int16_t d = int16_t(hx - o.x);
     const int16_t q = int16_t(d / 150);
-    if (q > 0) o.x = int16_t(o.x + 10);
-    else if (q < 0) o.x = int16_t(o.x - 10);
-    else if (d < 0) o.x = int16_t(o.x + 7);
-    else if (d > 0) o.x = int16_t(o.x - 7);
+    if (q > 0)
+        o.x = int16_t(o.x + 10);
+    else if (q < 0)
+        o.x = int16_t(o.x - 10);
+    else if (d < 0)
+        o.x = int16_t(o.x + 7);
+    else if (d > 0)
+        o.x = int16_t(o.x - 7);
     const int distance = std::abs(int(int16_t(oldX - hx)));
     const bool inRange = 130 < distance && distance < 170;
     const bool supported = !inRange && enemySupported(index);
@@ -83,8 +87,10 @@ void enemyStep(uint16_t index, int16_t hx, int16_t hy) {
         o.phase = uint8_t(o.phase + 1);
         if ((o.phase & kWalkBits) == 3) o.phase &= uint8_t(~kWalkBits);
         const uint8_t f = o.phase & kWalkBits;
-        if (oldX < o.x) o.image = debImages[f];
-        else if (oldX > o.x) o.image = debImages[3 + f];
+        if (oldX < o.x)
+            o.image = debImages[f];
+        else if (oldX > o.x)
+            o.image = debImages[3 + f];
     } else {
         o.phase &= uint8_t(~kWalkBits);
     }
@@ -92,8 +98,10 @@ void enemyStep(uint16_t index, int16_t hx, int16_t hy) {
         // The shooting pose is the image after the aiming pose.
         o.image = uint16_t(o.image + 1);
         o.phase &= uint8_t(~kAiming);
-        if (hx > o.x) addEffect(int16_t(o.x + 42), int16_t(o.y + 35), 3);
-        else if (hx < o.x) addEffect(int16_t(o.x - 11), int16_t(o.y + 35), 4);
+        if (hx > o.x)
+            addEffect(int16_t(o.x + 42), int16_t(o.y + 35), 3);
+        else if (hx < o.x)
+            addEffect(int16_t(o.x - 11), int16_t(o.y + 35), 4);
         o.counter = 20;
     }
     if (o.counter == 0 && !(o.phase & kAiming) && (inRange || !supported)) {

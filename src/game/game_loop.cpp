@@ -127,10 +127,8 @@ void drawSprite(int16_t x, int16_t y, uint16_t image) {
 }
 
 void waitRetrace() {
-    while (inp(kInputStatus) & kRetraceBit) {
-    }
-    while (!(inp(kInputStatus) & kRetraceBit)) {
-    }
+    while (inp(kInputStatus) & kRetraceBit) {}
+    while (!(inp(kInputStatus) & kRetraceBit)) {}
 }
 
 void runGame() {

@@ -31,8 +31,8 @@ bool keyDown(uint8_t key) { return KeyStateTable[key] != 0; }
 bool escDown() { return keyDown(kKeyEsc); }
 
 bool probeTouchesImage(const Probe& p, int32_t ox, int32_t oy, uint16_t image) {
-    return probeTouches(heroX + p.left, heroY + p.top, heroX + p.right, heroY + p.bottom, ox,
-                        oy, image);
+    return probeTouches(heroX + p.left, heroY + p.top, heroX + p.right, heroY + p.bottom, ox, oy,
+                        image);
 }
 
 // Whether the probe touches placed object i; water flies are never touched by the hero.
@@ -211,8 +211,10 @@ void startHeroHit() {
 void heroHitStep() {
     if (hitTimer > 0) --hitTimer;
     const uint8_t frame = hitFrame <= 2 ? hitFrame : 2;
-    if (facingRight) heroImage = heroImages[15 + frame];
-    else if (facingLeft) heroImage = heroImages[12 + frame];
+    if (facingRight)
+        heroImage = heroImages[15 + frame];
+    else if (facingLeft)
+        heroImage = heroImages[12 + frame];
     if (hitTimer == 0) {
         hitTimer = 5;
         ++hitFrame;
@@ -241,8 +243,10 @@ void heroStep() {
 
     catchUpView();
 
-    if (facingRight) heroImage = heroImages[walkFrame <= 5 ? walkFrame : 2];
-    else if (facingLeft) heroImage = heroImages[6 + (walkFrame <= 5 ? walkFrame : 2)];
+    if (facingRight)
+        heroImage = heroImages[walkFrame <= 5 ? walkFrame : 2];
+    else if (facingLeft)
+        heroImage = heroImages[6 + (walkFrame <= 5 ? walkFrame : 2)];
 
     stepUp();
 

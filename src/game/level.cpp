@@ -24,8 +24,7 @@ constexpr int32_t kRecordBytes = int32_t(sizeof(LevelRecord));
 // are cleared, because every scan of the world finds kind 0 with nothing to do in them.
 bool acceptRecord(LevelRecord& r) {
     if (r.objectCount > kMaxObjects) return false;
-    std::memset(&r.objects[r.objectCount], 0,
-                sizeof(PlacedObject) * (251 - size_t(r.objectCount)));
+    std::memset(&r.objects[r.objectCount], 0, sizeof(PlacedObject) * (251 - size_t(r.objectCount)));
     return true;
 }
 

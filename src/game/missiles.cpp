@@ -141,8 +141,7 @@ uint32_t randomBelow(uint32_t n) {
     return n != 0 ? s % n : 0;
 }
 
-void addMissile(int16_t x, int16_t y, uint16_t image, uint16_t life, uint8_t state,
-                int16_t drift) {
+void addMissile(int16_t x, int16_t y, uint16_t image, uint16_t life, uint8_t state, int16_t drift) {
     appendEntry(missiles, missileCount, Missile{drift, x, y, image, life, state});
 }
 

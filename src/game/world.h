@@ -5,9 +5,28 @@
 #include <cstdint>
 
 enum ObjectKind : uint8_t {
-    kLampRight = 0, kLampLeft, kFist, kHouse, kIceMan, kDisk, kWaterFly, kSlab, kUpArrow,
-    kRightArrow, kStation, kBeer, kDownArrow, kBusLeft, kBusRight, kHorizontalWay,
-    kVerticalWay, kFirTree, kLeftArrow, kEnemy, kScoreBar, kInvisible
+    kLampRight = 0,
+    kLampLeft,
+    kFist,
+    kHouse,
+    kIceMan,
+    kDisk,
+    kWaterFly,
+    kSlab,
+    kUpArrow,
+    kRightArrow,
+    kStation,
+    kBeer,
+    kDownArrow,
+    kBusLeft,
+    kBusRight,
+    kHorizontalWay,
+    kVerticalWay,
+    kFirTree,
+    kLeftArrow,
+    kEnemy,
+    kScoreBar,
+    kInvisible
 };
 constexpr int kKindCount = 22;
 
@@ -30,11 +49,11 @@ extern bool levelDone;
 struct Missile {
     int16_t drift, x, y;
     uint16_t image, life;
-    uint8_t state;   // 1 falling bomb, 2 rising bubble
+    uint8_t state;  // 1 falling bomb, 2 rising bubble
 };
 struct Effect {
     int16_t x, y;
-    uint8_t kind;    // 1 explosion, 2 flame, 3 shot right, 4 shot left
+    uint8_t kind;  // 1 explosion, 2 flame, 3 shot right, 4 shot left
     uint16_t timer;
 };
 struct BusRide {

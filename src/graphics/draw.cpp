@@ -37,9 +37,9 @@ VisibleRuns visibleRuns(uint16_t first, uint16_t limit, unsigned count) {
     constexpr int64_t step = int64_t(1) << StepLog;
     const int64_t c0 = first, last = int64_t(count) - 1;
     for (int64_t wrap = 0; wrap <= 4 && wrap * 65536 - c0 <= step * last; ++wrap) {
-        const int64_t from = wrap * 65536 - c0;        // where this lap's coordinates start
+        const int64_t from = wrap * 65536 - c0;  // where this lap's coordinates start
         const int64_t lo = from <= 0 ? 0 : (from + step - 1) >> StepLog;
-        const int64_t upTo = from + int64_t(limit);    // the lap's last visible coordinate
+        const int64_t upTo = from + int64_t(limit);  // the lap's last visible coordinate
         if (upTo < 0) continue;
         const int64_t hi = std::min<int64_t>(upTo >> StepLog, last);
         if (lo > hi) continue;
@@ -86,7 +86,8 @@ void drawPlanes(int16_t x, int16_t y, const uint8_t* bitmap, uint8_t t) {
                             const uint8_t* p = data + (top + r0 + r) * rowLength + first;
                             for (unsigned j = 0; j < length; ++j) {
                                 const uint8_t v = p[j] == 1 ? paper : ink;
-                                if (length <= sizeof colours) colours[r * length + j] = v;
+                                if (length <= sizeof colours)
+                                    colours[r * length + j] = v;
                                 else if (v != t)  // a row wider than the buffer goes byte by byte
                                     vgaWrite(uint16_t(topLine + 80 * (r0 + r) + first + j), v);
                             }
@@ -96,8 +97,8 @@ void drawPlanes(int16_t x, int16_t y, const uint8_t* bitmap, uint8_t t) {
                                                length, length, rowsNow, t);
                     }
                 } else {
-                    vgaWriteRectExcept(uint16_t(topLine + first), 80, data + top * rowLength + first,
-                                       rowLength, length, count, t);
+                    vgaWriteRectExcept(uint16_t(topLine + first), 80,
+                                       data + top * rowLength + first, rowLength, length, count, t);
                 }
             }
         }

@@ -15,8 +15,8 @@ uint16_t paletteRange = 0;
 
 namespace {
 
-uint16_t imageTotal = 0;          // images loaded, at most 500
-uint32_t tableBytes = 0;          // allocated size of ImageTable
+uint16_t imageTotal = 0;  // images loaded, at most 500
+uint32_t tableBytes = 0;  // allocated size of ImageTable
 uint8_t* bitsAddress[kMaxImages] = {};
 
 // The image data block: the loaded part of every file, file after file, in DOS memory
@@ -31,7 +31,7 @@ uint16_t workRequested = 65535;
 uint16_t workAllocated = 0;
 uint8_t* workBlock = nullptr;
 
-constexpr uint32_t kReadPiece = 65520;   // largest read into the block at once
+constexpr uint32_t kReadPiece = 65520;  // largest read into the block at once
 constexpr int32_t kLargestOffset = 16777215;
 
 inline uint16_t word(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -105,8 +105,8 @@ bool entriesSound(uint16_t old, uint32_t base, uint32_t loaded) {
     for (uint16_t i = old; i < imageTotal; ++i) {
         const ImageRecord& r = ImageTable[i];
         const int64_t start = int64_t(r.dataOffset) - base;
-        const int64_t limit = i + 1 < imageTotal ? int64_t(ImageTable[i + 1].dataOffset) - base
-                                                 : int64_t(loaded);
+        const int64_t limit =
+            i + 1 < imageTotal ? int64_t(ImageTable[i + 1].dataOffset) - base : int64_t(loaded);
         if (start < 1 || limit > int64_t(loaded) || limit - start < 6) return false;
         if (r.pointCount > 25) return false;
         const uint8_t* bm = blockStart + base + start;
@@ -198,7 +198,8 @@ uint8_t openContainer(const std::string& fileName, int& handle, uint32_t& direct
     const int32_t size = dosFileSize(handle);
     directoryOffset = 0;
     if (readFile(handle, head, 4) == 4)
-        directoryOffset = uint32_t(head[0] | head[1] << 8 | head[2] << 16) | uint32_t(head[3]) << 24;
+        directoryOffset = uint32_t(head[0] | head[1] << 8 | head[2] << 16) | uint32_t(head[3])
+                                                                                 << 24;
     if (size < 4 || uint32_t(size) < directoryOffset) {
         dosClose(handle);
         return 2;
@@ -227,9 +228,18 @@ uint8_t loadImageFile(const std::string& fileName) {
     uint32_t base = 0;
     uint8_t code = 0;
     do {
-        if (!headerSound(handle)) { code = 8; break; }
-        if (dosSeek(handle, 0) != 0) { code = 2; break; }
-        if (!reserveBlock(directoryOffset, base)) { code = 3; break; }
+        if (!headerSound(handle)) {
+            code = 8;
+            break;
+        }
+        if (dosSeek(handle, 0) != 0) {
+            code = 2;
+            break;
+        }
+        if (!reserveBlock(directoryOffset, base)) {
+            code = 3;
+            break;
+        }
         uint32_t got = 0;
         while (got < directoryOffset) {
             const uint32_t n = readFile(handle, blockStart + base + got,
@@ -237,7 +247,10 @@ uint8_t loadImageFile(const std::string& fileName) {
             if (n == 0) break;
             got += n;
         }
-        if (got != directoryOffset) { code = 4; break; }
+        if (got != directoryOffset) {
+            code = 4;
+            break;
+        }
 
         uint8_t countBytes[2];
         const uint32_t count = readFile(handle, countBytes, 2) == 2 ? word(countBytes) : 0;
@@ -248,7 +261,10 @@ uint8_t loadImageFile(const std::string& fileName) {
         imageTotal = uint16_t(old + count);
 
         const uint32_t need = uint32_t(imageTotal) * sizeof(ImageRecord);
-        if (heapMaxAvail() < need) { code = 11; break; }
+        if (heapMaxAvail() < need) {
+            code = 11;
+            break;
+        }
         auto* grown = static_cast<ImageRecord*>(heapAlloc(need));
         std::memset(grown, 0, need);
         if (ImageTable) {
@@ -259,13 +275,20 @@ uint8_t loadImageFile(const std::string& fileName) {
         tableBytes = need;
 
         const uint32_t directoryBytes = count * sizeof(ImageRecord);
-        if (readFile(handle, ImageTable + old, directoryBytes) < directoryBytes) { code = 5; break; }
+        if (readFile(handle, ImageTable + old, directoryBytes) < directoryBytes) {
+            code = 5;
+            break;
+        }
         if (old > 0)
             for (uint16_t i = old; i < imageTotal; ++i)
                 ImageTable[i].dataOffset = int32_t(uint32_t(ImageTable[i].dataOffset) + base);
-        if (!resolveImageBits() || !entriesSound(old, base, directoryOffset)) { code = 12; break; }
+        if (!resolveImageBits() || !entriesSound(old, base, directoryOffset)) {
+            code = 12;
+            break;
+        }
         for (uint16_t i = old; i < imageTotal && code == 0; ++i)
-            if ((ImageTable[i].flags & (kHasOutline | kExpandOnLoad)) == (kHasOutline | kExpandOnLoad) &&
+            if ((ImageTable[i].flags & (kHasOutline | kExpandOnLoad)) ==
+                    (kHasOutline | kExpandOnLoad) &&
                 !expandImage(i))
                 code = 10;
         if (code) break;
@@ -276,8 +299,10 @@ uint8_t loadImageFile(const std::string& fileName) {
     } while (false);
     dosClose(handle);
 
-    if (code == 0) closeOutlines(old);
-    else unloadImages();
+    if (code == 0)
+        closeOutlines(old);
+    else
+        unloadImages();
     return code;
 }
 
@@ -288,12 +313,21 @@ uint8_t loadFilePalette(const std::string& fileName) {
     if (const uint8_t opened = openContainer(fileName, handle, directoryOffset)) return opened;
     uint8_t code = 0;
     do {
-        if (!headerSound(handle)) { code = 8; break; }
-        if (directoryOffset > 0x7FFFFFFF || dosSeek(handle, int32_t(directoryOffset)) < 0) { code = 2; break; }
+        if (!headerSound(handle)) {
+            code = 8;
+            break;
+        }
+        if (directoryOffset > 0x7FFFFFFF || dosSeek(handle, int32_t(directoryOffset)) < 0) {
+            code = 2;
+            break;
+        }
         uint8_t countBytes[2];
         const uint32_t count = readFile(handle, countBytes, 2) == 2 ? word(countBytes) : 0;
         const uint64_t palettePos = uint64_t(directoryOffset) + 2 + 122ull * count;
-        if (palettePos > 0x7FFFFFFF || dosSeek(handle, int32_t(palettePos)) < 0) { code = 2; break; }
+        if (palettePos > 0x7FFFFFFF || dosSeek(handle, int32_t(palettePos)) < 0) {
+            code = 2;
+            break;
+        }
         code = readPaletteBlock(handle);
     } while (false);
     dosClose(handle);
@@ -302,21 +336,21 @@ uint8_t loadFilePalette(const std::string& fileName) {
 
 std::string imageLoadMessage(uint8_t code) {
     switch (code) {
-        case 0: return "KVT file successfuly loaded. No errors.";
-        case 1: return "Cannot open KVT file. ";
-        case 2: return "Seek error in KVT file. ";
-        case 3: return "Not enough memory for this KVT file. ";
-        case 4: return "Wrong offset in KVT file. ";
-        case 5: return "Cannot read KVT file. ";
-        case 6: return "To many images or there is no images in this KVT file. ";
-        case 7: return "Cannot read palette from KVT file. ";
-        case 8: return "Wrong KVT file header";
-        case 9: return "Graphic program module not found.";
-        case 10: return "Cannot extract one of the images in KVT file.";
-        case 11: return "Not enough memory in HEAP to load this KVT file.";
-        case 12: return "Cannot load KVT file. Memory corrupted.";
-        case 13: return "Wrong palette size in this KVT file.";
-        default: return "Unknown.";
+    case 0: return "KVT file successfuly loaded. No errors.";
+    case 1: return "Cannot open KVT file. ";
+    case 2: return "Seek error in KVT file. ";
+    case 3: return "Not enough memory for this KVT file. ";
+    case 4: return "Wrong offset in KVT file. ";
+    case 5: return "Cannot read KVT file. ";
+    case 6: return "To many images or there is no images in this KVT file. ";
+    case 7: return "Cannot read palette from KVT file. ";
+    case 8: return "Wrong KVT file header";
+    case 9: return "Graphic program module not found.";
+    case 10: return "Cannot extract one of the images in KVT file.";
+    case 11: return "Not enough memory in HEAP to load this KVT file.";
+    case 12: return "Cannot load KVT file. Memory corrupted.";
+    case 13: return "Wrong palette size in this KVT file.";
+    default: return "Unknown.";
     }
 }
 
@@ -383,7 +417,8 @@ bool expandImage(uint16_t n) {
     const uint32_t paragraphs = newUsed / 16 + 1;
     if (paragraphs > 0xFFFF || !dosResize(blockSegment, uint16_t(paragraphs))) {
         if (newSize < oldSize && !last)  // put the moved bytes back where they were
-            std::memmove(blockStart + next, blockStart + next - (oldSize - newSize), oldUsed - next);
+            std::memmove(blockStart + next, blockStart + next - (oldSize - newSize),
+                         oldUsed - next);
         return false;
     }
     blockParagraphs = uint16_t(paragraphs);

@@ -6,12 +6,12 @@
 
 #pragma pack(push, 1)
 struct ImageRecord {
-    uint8_t storage;        // 0/2 compressed, 1/3 plain
+    uint8_t storage;  // 0/2 compressed, 1/3 plain
     int32_t dataOffset;
-    uint8_t name[9];        // length byte + up to 8 characters
+    uint8_t name[9];  // length byte + up to 8 characters
     uint16_t dataSize;
-    uint16_t outline[52];   // 26 points, x then y
-    uint8_t flags;          // bit 7 hasOutline, bit 6 expandOnLoad, bits 0-3 outlineClass
+    uint16_t outline[52];  // 26 points, x then y
+    uint8_t flags;         // bit 7 hasOutline, bit 6 expandOnLoad, bits 0-3 outlineClass
     uint8_t pointCount;
 };
 #pragma pack(pop)
@@ -23,18 +23,18 @@ constexpr int kMaxImages = 500;
 
 extern ImageRecord* ImageTable;
 extern uint8_t loadedPalette[768];
-extern uint16_t paletteRange;       // high byte first, low byte last; 0 none
+extern uint16_t paletteRange;  // high byte first, low byte last; 0 none
 
 uint8_t loadImageFile(const std::string& name);
 uint8_t loadFilePalette(const std::string& name);
 std::string imageLoadMessage(uint8_t code);
 void unloadImages();
-int openDataFile(const std::string& name);   // handle or -1
+int openDataFile(const std::string& name);  // handle or -1
 bool expandImage(uint16_t n);
 bool resolveImageBits();
 uint16_t imageCount();
-const uint8_t* imageBits(uint16_t n);        // null when n >= imageCount
-std::string imageName(uint16_t n);           // "UNKNOWN" when n >= imageCount
+const uint8_t* imageBits(uint16_t n);  // null when n >= imageCount
+std::string imageName(uint16_t n);     // "UNKNOWN" when n >= imageCount
 uint16_t imageWidth(uint16_t n);
 uint16_t imageHeight(uint16_t n);
 // The image's record, or null when n >= imageCount.
@@ -53,5 +53,5 @@ void freeWorkBuffer();
 // Marks the work buffer as not allocated without freeing anything: the library's start,
 // before which no buffer of the library exists.
 void forgetWorkBuffer();
-uint8_t* workBuffer();           // null while not allocated
-uint16_t workBufferSize();       // allocated size
+uint8_t* workBuffer();      // null while not allocated
+uint16_t workBufferSize();  // allocated size

@@ -46,9 +46,9 @@ uint16_t savedCursor = 0;
 uint8_t* dacStaging = nullptr;
 
 const uint8_t basePalette[17 * 3] = {
-    0,  0,  0,  0,  0,  42, 0,  42, 0,  0,  42, 42, 42, 0,  0,  42, 0,  42,
-    42, 21, 0,  32, 32, 32, 12, 12, 12, 21, 21, 63, 21, 63, 21, 21, 63, 63,
-    63, 21, 21, 63, 21, 63, 63, 63, 21, 63, 63, 63, 0,  0,  0,
+    0,  0,  0,  0,  0,  42, 0,  42, 0,  0,  42, 42, 42, 0,  0,  42, 0,
+    42, 42, 21, 0,  32, 32, 32, 12, 12, 12, 21, 21, 63, 21, 63, 21, 21,
+    63, 63, 63, 21, 21, 63, 21, 63, 63, 63, 21, 63, 63, 63, 0,  0,  0,
 };
 
 // Timing of the 320x240 mode: CRTC index in the low byte, value in the high byte.
@@ -93,10 +93,12 @@ void graphicsInit() {
     // The packed font follows a short lead-in; its first byte is the low byte of its
     // node count, 0xEF.
     uint32_t start = 0;
-    if (builtInFontBlockSize > 3 && builtInFontBlock[3] == 0xEF) start = 3;
-    else if (builtInFontBlockSize > 10 && builtInFontBlock[10] == 0xEF) start = 10;
-    if (start && unpackChecked(builtInFontBlock + start, builtInFontBlockSize - start,
-                               fontBuffer, kFontBufferBytes))
+    if (builtInFontBlockSize > 3 && builtInFontBlock[3] == 0xEF)
+        start = 3;
+    else if (builtInFontBlockSize > 10 && builtInFontBlock[10] == 0xEF)
+        start = 10;
+    if (start && unpackChecked(builtInFontBlock + start, builtInFontBlockSize - start, fontBuffer,
+                               kFontBufferBytes))
         return;
     consoleWriteLine("Wrong program code. Cannot initializate graphic font.");
     graphicsShutdown();
@@ -145,10 +147,10 @@ void enterMode240() {
     clearVideoMemory(0);  // still chained: mode 0x13 as the BIOS set it
     drawPageSegment = kVgaSegment;
     pageSize = 19200;
-    setSeq(0x04, 0x06);   // chain-4 off, odd/even off
-    setCrtc(0x17, 0xE3);  // byte mode
-    setCrtc(0x14, 0x00);  // doubleword mode off
-    setSeq(0x00, 0x01);   // synchronous reset while the clock changes
+    setSeq(0x04, 0x06);       // chain-4 off, odd/even off
+    setCrtc(0x17, 0xE3);      // byte mode
+    setCrtc(0x14, 0x00);      // doubleword mode off
+    setSeq(0x00, 0x01);       // synchronous reset while the clock changes
     outp(kMiscOutput, 0xE3);  // 25 MHz dot clock, sync polarity of 480 lines
     setSeq(0x00, 0x03);
     outp(kCrtcIndex, 0x11);
@@ -181,8 +183,7 @@ void enterMode200() {
 
 void showPage(uint8_t page) {
     if (libraryDisabled) return;
-    while (!(inp(kInputStatus1) & 0x08)) {
-    }
+    while (!(inp(kInputStatus1) & 0x08)) {}
     const uint16_t start = pageOffset(page);
     setCrtc(0x0C, uint8_t(start >> 8));
     setCrtc(0x0D, uint8_t(start));
@@ -254,7 +255,9 @@ void loadDac(uint8_t first, uint16_t count, const uint8_t* entries) {
 
 }  // namespace
 
-void setDacBlock(uint8_t first, uint8_t count, const uint8_t* table) { loadDac(first, count, table); }
+void setDacBlock(uint8_t first, uint8_t count, const uint8_t* table) {
+    loadDac(first, count, table);
+}
 
 // The table is indexed by colour number: the BIOS gets the address of entry first.
 void setPaletteRange(uint8_t first, uint16_t count, const uint8_t* table) {
@@ -274,12 +277,12 @@ void buildColourRamp() {
         *p++ = uint8_t(g);
         *p++ = uint8_t(b);
     };
-    for (int g = 0; g <= 63; ++g) put(63, g, 0);               // 17-80: red to yellow
-    for (int k = 0; k <= 31; ++k) put(63 - k, 63, k);          // 81-112
-    for (int k = 0; k <= 32; ++k) put(32, 63, 32 - k);         // 113-145
-    for (int k = 0; k <= 63; ++k) put(32, 63 - k, k);          // 146-209
-    for (int k = 0; k <= 32; ++k) put(32 - k, 0, 63);          // 210-242: towards blue
-    for (int m = 16; m >= 4; --m) {                            // 243-255: greys 3.3 m
+    for (int g = 0; g <= 63; ++g) put(63, g, 0);        // 17-80: red to yellow
+    for (int k = 0; k <= 31; ++k) put(63 - k, 63, k);   // 81-112
+    for (int k = 0; k <= 32; ++k) put(32, 63, 32 - k);  // 113-145
+    for (int k = 0; k <= 63; ++k) put(32, 63 - k, k);   // 146-209
+    for (int k = 0; k <= 32; ++k) put(32 - k, 0, 63);   // 210-242: towards blue
+    for (int m = 16; m >= 4; --m) {                     // 243-255: greys 3.3 m
         const int v = (33 * m + 5) / 10;
         put(v, v, v);
     }

@@ -76,12 +76,12 @@ void drawOutline(int16_t x, int16_t y, uint16_t image) {
     const ImageRecord* r = imageRecord(image);
     if (!r) return;  // no such image: nothing to draw, the ink stays
     switch (r->flags & 0x0F) {
-        case 1: setInk(7); break;
-        case 2: setInk(9); break;
-        case 3: setInk(13); break;
-        case 4: setInk(7); break;
-        case 5: setInk(12); break;
-        default: break;
+    case 1: setInk(7); break;
+    case 2: setInk(9); break;
+    case 3: setInk(13); break;
+    case 4: setInk(7); break;
+    case 5: setInk(12); break;
+    default: break;
     }
     if (x > clipRight || y > clipBottom || int16_t(x + int16_t(imageWidth(image))) < 0 ||
         int16_t(y + int16_t(imageHeight(image))) < 0)

@@ -25,7 +25,7 @@ constexpr uint32_t kSaveUnderBytes = 1000;
 constexpr int16_t kCursorBlock = 16;        // the saved block is 16 x 16 pixels
 constexpr uint8_t kUnrestoredColour = 250;  // key of the erase: pixels of this colour stay
 constexpr uint8_t kMaxKbdMouseSpeed = 10;
-constexpr uint16_t kEventMask = 0x7F;       // motion and every button press and release
+constexpr uint16_t kEventMask = 0x7F;  // motion and every button press and release
 
 int16_t cursorX = 0, cursorY = 0;
 uint16_t lastMickeyX = 0, lastMickeyY = 0;

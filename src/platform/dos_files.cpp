@@ -2,13 +2,13 @@
 // (or absolute) exactly as the program builds them; they never pass through a shell. The
 // DOS file system ignores case, so a name that does not exist as given is looked up again
 // in its directory without regard to case.
-#include <cerrno>
-#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
 
 #include <array>
 
@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kFirstHandle = 5;  // 0-4 are the standard devices
-std::array<int, 32> fds;          // host descriptor per handle, -1 when free
+std::array<int, 32> fds;         // host descriptor per handle, -1 when free
 
 bool exists(const std::string& path) {
     struct stat st;

@@ -1,18 +1,18 @@
 // The scripted host of the tests: a virtual clock that jumps to the next due event while
 // the program waits, a script of timed inputs, frame captures as PNG, and runs of the
 // program in a child process with its standard output collected.
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <poll.h>
-#include <png.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include "platform/host.h"
 #include "platform/internal.h"
@@ -58,15 +58,15 @@ void capture(const std::string& path) {
 
 void apply(const ScriptStep& s) {
     switch (s.kind) {
-        case ScriptStep::KeyDown: keyboardKeyEvent(s.key, true); break;
-        case ScriptStep::KeyUp: keyboardKeyEvent(s.key, false); break;
-        case ScriptStep::MouseTo: movePointerTo(s.x, s.y); break;
-        case ScriptStep::MouseBy: movePointerTo(pointerX + s.x, pointerY + s.y); break;
-        case ScriptStep::Buttons: mouseButtonsChanged(s.buttons); break;
-        case ScriptStep::Capture: capture(s.path); break;
-        case ScriptStep::Call:
-            if (s.fn) s.fn();
-            break;
+    case ScriptStep::KeyDown: keyboardKeyEvent(s.key, true); break;
+    case ScriptStep::KeyUp: keyboardKeyEvent(s.key, false); break;
+    case ScriptStep::MouseTo: movePointerTo(s.x, s.y); break;
+    case ScriptStep::MouseBy: movePointerTo(pointerX + s.x, pointerY + s.y); break;
+    case ScriptStep::Buttons: mouseButtonsChanged(s.buttons); break;
+    case ScriptStep::Capture: capture(s.path); break;
+    case ScriptStep::Call:
+        if (s.fn) s.fn();
+        break;
     }
 }
 
@@ -75,7 +75,8 @@ void setScript(const ScriptedRun& run) {
     std::stable_sort(script.begin(), script.end(),
                      [](const ScriptStep& a, const ScriptStep& b) { return a.atMs < b.atMs; });
     nextStep = 0;
-    limitNs = run.timeLimitMs >= UINT64_MAX / 1000000ull ? UINT64_MAX : run.timeLimitMs * 1000000ull;
+    limitNs =
+        run.timeLimitMs >= UINT64_MAX / 1000000ull ? UINT64_MAX : run.timeLimitMs * 1000000ull;
     escHeldForGood = false;
     virtualNow = 0;
     record = ScriptedHostRecord{};
@@ -146,18 +147,19 @@ void machineReset(const MachineConfig& cfg, int argc, char** argv) {
 uint16_t keyByName(const std::string& name) {
     static const std::map<std::string, uint16_t> names = [] {
         std::map<std::string, uint16_t> m = {
-            {"Esc", 0x01},        {"Enter", 0x1C},     {"Space", 0x39},    {"Up", 0x48},
-            {"Down", 0x50},       {"Left", 0x4B},      {"Right", 0x4D},    {"GreyUp", 0xE048},
-            {"GreyDown", 0xE050}, {"GreyLeft", 0xE04B}, {"GreyRight", 0xE04D},
-            {"LShift", 0x2A},     {"RShift", 0x36},    {"Alt", 0x38},      {"RAlt", 0xE038},
-            {"Ctrl", 0x1D},       {"ScrollLock", 0x46}, {"NumLock", 0x45}, {"CapsLock", 0x3A},
-            {"Pause", 0xE11D},    {"F11", 0x57},       {"F12", 0x58},
+            {"Esc", 0x01},        {"Enter", 0x1C},      {"Space", 0x39},       {"Up", 0x48},
+            {"Down", 0x50},       {"Left", 0x4B},       {"Right", 0x4D},       {"GreyUp", 0xE048},
+            {"GreyDown", 0xE050}, {"GreyLeft", 0xE04B}, {"GreyRight", 0xE04D}, {"LShift", 0x2A},
+            {"RShift", 0x36},     {"Alt", 0x38},        {"RAlt", 0xE038},      {"Ctrl", 0x1D},
+            {"ScrollLock", 0x46}, {"NumLock", 0x45},    {"CapsLock", 0x3A},    {"Pause", 0xE11D},
+            {"F11", 0x57},        {"F12", 0x58},
         };
         for (int i = 1; i <= 10; ++i) m["F" + std::to_string(i)] = uint16_t(0x3A + i);
         const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
         const uint16_t starts[] = {0x10, 0x1E, 0x2C};
         for (int r = 0; r < 3; ++r)
-            for (int i = 0; rows[r][i]; ++i) m[std::string(1, rows[r][i])] = uint16_t(starts[r] + i);
+            for (int i = 0; rows[r][i]; ++i)
+                m[std::string(1, rows[r][i])] = uint16_t(starts[r] + i);
         for (int d = 1; d <= 9; ++d) m[std::to_string(d)] = uint16_t(1 + d);
         m["0"] = 0x0B;
         return m;
@@ -190,7 +192,8 @@ int runScriptedInProcess(const ScriptedRun& run, ProgramEntry entry) {
     pointerY = 99;
     int code = machineRun(run.config, int(args.size()), argv.data(), entry);
     if (savedDir >= 0) {
-        if (fchdir(savedDir) != 0) std::fprintf(stderr, "scripted host: cannot return to the test's directory\n");
+        if (fchdir(savedDir) != 0)
+            std::fprintf(stderr, "scripted host: cannot return to the test's directory\n");
         close(savedDir);
     }
     return code;
@@ -236,13 +239,14 @@ RunResult runScripted(const ScriptedRun& run, ProgramEntry entry) {
         if (r <= 0) continue;
         char buf[65536];
         ssize_t n = read(out[0], buf, sizeof buf);
-        if (n > 0) result.output.append(buf, size_t(n));
-        else if (n == 0 || errno != EINTR) open = false;
+        if (n > 0)
+            result.output.append(buf, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            open = false;
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

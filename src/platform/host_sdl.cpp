@@ -74,7 +74,7 @@ uint64_t lastPump = 0;
 bool pumpedOnce = false;
 int pointerX = 0, pointerY = 0;  // the pointer in screen pixels, as the machine last heard
 uint8_t buttonBits = 0;
-bool driverPrimed = false;  // the mouse driver's counters have been moved off 0
+bool driverPrimed = false;                    // the mouse driver's counters have been moved off 0
 bool enterSwallowed[SDL_NUM_SCANCODES] = {};  // Enter keys taken by Alt+Enter
 
 // The held Esc that closing the window stands for.
@@ -88,13 +88,14 @@ uint64_t quitNextStep = 0;
 // ---------------------------------------------------------------------------------------
 uint16_t pcKeyOf(SDL_Scancode sc) {
     // The letters A..Z in alphabetical order.
-    static const uint8_t kLetters[26] = {
-        0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    static const uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                         0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                         0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
     if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return kLetters[sc - SDL_SCANCODE_A];
     // 1..9 then 0, as the digit row runs.
     if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return uint16_t(0x02 + (sc - SDL_SCANCODE_1));
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return uint16_t(0x3B + (sc - SDL_SCANCODE_F1));
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10)
+        return uint16_t(0x3B + (sc - SDL_SCANCODE_F1));
     switch (sc) {
     case SDL_SCANCODE_RETURN: return 0x1C;
     case SDL_SCANCODE_ESCAPE: return 0x01;
@@ -198,8 +199,8 @@ Drawable drawable() {
     Drawable d;
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window, &ww, &wh);
-    if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &d.w, &d.h) != 0 ||
-        d.w <= 0 || d.h <= 0) {
+    if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &d.w, &d.h) != 0 || d.w <= 0 ||
+        d.h <= 0) {
         d.w = ww;
         d.h = wh;
     }
@@ -354,7 +355,8 @@ bool rendererIsHardware(SDL_Renderer* r) {
     const unsigned char* text = getString != nullptr ? getString(kGlRenderer) : nullptr;
     if (text == nullptr) return true;
     std::string gl(reinterpret_cast<const char*>(text));
-    std::transform(gl.begin(), gl.end(), gl.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(gl.begin(), gl.end(), gl.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     for (const char* software : {"llvmpipe", "softpipe", "software", "swrast", "swr ", "lavapipe"})
         if (gl.find(software) != std::string::npos) return false;
     return true;
@@ -365,8 +367,8 @@ bool openWindow() {
     if (!initVideo()) return false;
     int w, h;
     initialWindowSize(w, h);
-    window = SDL_CreateWindow(windowTitle().c_str(), SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
+    window = SDL_CreateWindow(windowTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              w, h, SDL_WINDOW_RESIZABLE);
     if (window == nullptr) return false;
     SDL_SetWindowMinimumSize(window, 320, 240);
     // A GPU's renderer where there is one; else the window's own surface, drawn by the
@@ -501,7 +503,8 @@ bool presentToSurface(int lines, int first, int last) {
     if (vp.w % kScreenWidth != 0 || bytes != 4) {
         surfaceColumns.resize(size_t(vp.w));
         for (int x = 0; x < vp.w; ++x)
-            surfaceColumns[size_t(x)] = int((int64_t(2 * x + 1) * kScreenWidth) / (2 * int64_t(vp.w)));
+            surfaceColumns[size_t(x)] =
+                int((int64_t(2 * x + 1) * kScreenWidth) / (2 * int64_t(vp.w)));
     }
     // Each picture row shows the screen row under its centre; a row that shows the same
     // screen row as the one above is a copy of it.
@@ -527,7 +530,8 @@ bool presentToSurface(int lines, int first, int last) {
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     if (!whole && band.h == 0) return true;
-    const int shown = whole ? SDL_UpdateWindowSurface(window) : SDL_UpdateWindowSurfaceRects(window, &band, 1);
+    const int shown =
+        whole ? SDL_UpdateWindowSurface(window) : SDL_UpdateWindowSurfaceRects(window, &band, 1);
     return shown == 0;
 }
 
@@ -539,7 +543,8 @@ void present(int first, int last) {
     if (surfaceDrawing) {
         // A surface that could not be had (the window is changing size) is drawn whole
         // at the next retrace.
-        mustPresent = !presentToSurface(lines, mustPresent ? 0 : first, mustPresent ? lines - 1 : last);
+        mustPresent =
+            !presentToSurface(lines, mustPresent ? 0 : first, mustPresent ? lines - 1 : last);
         serverTalked = true;
         return;
     }
@@ -618,7 +623,8 @@ void buttonEvent(const SDL_MouseButtonEvent& b) {
     }
     // The press or release happened where the pointer is now.
     pointerMoved(b.x, b.y);
-    const uint8_t now = b.state == SDL_PRESSED ? uint8_t(buttonBits | bit) : uint8_t(buttonBits & ~bit);
+    const uint8_t now =
+        b.state == SDL_PRESSED ? uint8_t(buttonBits | bit) : uint8_t(buttonBits & ~bit);
     if (now == buttonBits) return;
     buttonBits = now;
     mouseButtonsChanged(buttonBits);

@@ -178,9 +178,17 @@ namespace {
 
 // US layout, keys 0x00-0x39: unshifted and shifted characters (0 = no character).
 const char kUnshifted[0x3A + 1] =
-    "\0\x1b" "1234567890-=\x08\t" "qwertyuiop[]\r\0" "asdfghjkl;'`\0\\" "zxcvbnm,./\0*\0 ";
+    "\0\x1b"
+    "1234567890-=\x08\t"
+    "qwertyuiop[]\r\0"
+    "asdfghjkl;'`\0\\"
+    "zxcvbnm,./\0*\0 ";
 const char kShifted[0x3A + 1] =
-    "\0\x1b" "!@#$%^&*()_+\x08\t" "QWERTYUIOP{}\r\0" "ASDFGHJKL:\"~\0|" "ZXCVBNM<>?\0*\0 ";
+    "\0\x1b"
+    "!@#$%^&*()_+\x08\t"
+    "QWERTYUIOP{}\r\0"
+    "ASDFGHJKL:\"~\0|"
+    "ZXCVBNM<>?\0*\0 ";
 
 uint16_t bdaWord(uint8_t off) {
     const uint8_t* bda = conventionalMemory() + 0x400;
@@ -228,25 +236,35 @@ void systemKeyboardHandler() {
         uint8_t& shifts = bda[0x17];
         uint8_t& lockHeld = bda[0x18];
         int shiftBit = -1, lockBit = -1;
-        if (code == 0x36) shiftBit = 0;
-        else if (code == 0x2A) shiftBit = 1;
-        else if (code == 0x1D) shiftBit = 2;
-        else if (code == 0x38) shiftBit = 3;
-        else if (code == 0x46) lockBit = 4;
-        else if (code == 0x45) lockBit = 5;
-        else if (code == 0x3A) lockBit = 6;
+        if (code == 0x36)
+            shiftBit = 0;
+        else if (code == 0x2A)
+            shiftBit = 1;
+        else if (code == 0x1D)
+            shiftBit = 2;
+        else if (code == 0x38)
+            shiftBit = 3;
+        else if (code == 0x46)
+            lockBit = 4;
+        else if (code == 0x45)
+            lockBit = 5;
+        else if (code == 0x3A)
+            lockBit = 6;
         if (extended && (code == 0x2A || code == 0x36)) {
             // the keyboard's own shift bytes around grey keys: not a key
         } else if (shiftBit >= 0) {
-            if (release) shifts &= uint8_t(~(1 << shiftBit));
-            else shifts |= uint8_t(1 << shiftBit);
+            if (release)
+                shifts &= uint8_t(~(1 << shiftBit));
+            else
+                shifts |= uint8_t(1 << shiftBit);
         } else if (lockBit >= 0) {
             if (release) {
                 lockHeld &= uint8_t(~(1 << lockBit));
             } else if (!(lockHeld >> lockBit & 1)) {
                 lockHeld |= uint8_t(1 << lockBit);
                 shifts ^= uint8_t(1 << lockBit);
-                uint8_t l = uint8_t((shifts >> 4 & 1) | (shifts >> 5 & 1) << 1 | (shifts >> 6 & 1) << 2);
+                uint8_t l =
+                    uint8_t((shifts >> 4 & 1) | (shifts >> 5 & 1) << 1 | (shifts >> 6 & 1) << 2);
                 bda[0x97] = uint8_t((bda[0x97] & ~7) | l);
                 setLeds(l);
             }

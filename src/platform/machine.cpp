@@ -2,12 +2,12 @@
 // points where interrupts reach the program, the timer chip and the system's tick
 // handler, the interrupt controller's end-of-interrupt, the port decoder, the console,
 // the command line, and the run time's termination with its chain of exit procedures.
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/host.h"
 #include "platform/internal.h"
@@ -85,8 +85,7 @@ void installSignals() {
 void drainWakePipe() {
     char buf[64];
     if (wakePipe[0] >= 0)
-        while (read(wakePipe[0], buf, sizeof buf) > 0) {
-        }
+        while (read(wakePipe[0], buf, sizeof buf) > 0) {}
 }
 
 void checkSignal() {
@@ -119,22 +118,22 @@ void timerPortOut(uint16_t port, uint8_t v) {
     if (port == 0x43) {
         if ((v >> 6) != 0) return;  // only channel 0 drives anything here
         uint8_t access = (v >> 4) & 3;
-        if (access == 0) return;    // counter latch: nothing to read back
+        if (access == 0) return;  // counter latch: nothing to read back
         timerAccess = access;
         timerLowWritten = false;
         return;
     }
     switch (timerAccess) {
-        case 1: loadDivisor(v); break;
-        case 2: loadDivisor(uint32_t(v) << 8); break;
-        default:
-            if (!timerLowWritten) {
-                timerLow = v;
-                timerLowWritten = true;
-            } else {
-                timerLowWritten = false;
-                loadDivisor(uint32_t(timerLow) | uint32_t(v) << 8);
-            }
+    case 1: loadDivisor(v); break;
+    case 2: loadDivisor(uint32_t(v) << 8); break;
+    default:
+        if (!timerLowWritten) {
+            timerLow = v;
+            timerLowWritten = true;
+        } else {
+            timerLowWritten = false;
+            loadDivisor(uint32_t(timerLow) | uint32_t(v) << 8);
+        }
     }
 }
 
@@ -166,7 +165,8 @@ uint32_t powerOnDayCounter() {
     time_t t = time(nullptr);
     struct tm local;
     localtime_r(&t, &local);
-    uint64_t seconds = uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
+    uint64_t seconds =
+        uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
     return uint32_t(std::min<uint64_t>(seconds * kTimerInputHz / 65536, kDayLength - 1));
 }
 
@@ -185,10 +185,14 @@ bool deliverDue() {
         uint64_t t = std::min({tTick, tVga, tKey, tMouse});
         if (t > now) break;
         any = true;
-        if (t == tTick) runTick();
-        else if (t == tVga) vgaRunEvent();
-        else if (t == tKey) keyboardRunEvent();
-        else mouseRunEvent();
+        if (t == tTick)
+            runTick();
+        else if (t == tVga)
+            vgaRunEvent();
+        else if (t == tKey)
+            keyboardRunEvent();
+        else
+            mouseRunEvent();
     }
     return any;
 }
@@ -252,7 +256,8 @@ uint64_t machineClockNs() {
 uint64_t machineNow() { return machineClockNs(); }
 
 uint64_t machineNextEvent() {
-    return std::min({countToNs(nextTickCount), vgaNextEvent(), keyboardNextEvent(), mouseNextEvent()});
+    return std::min(
+        {countToNs(nextTickCount), vgaNextEvent(), keyboardNextEvent(), mouseNextEvent()});
 }
 
 uint64_t machineTimerTicks() { return ticksDelivered; }
@@ -309,16 +314,18 @@ void pollPoint() {
 // ---------------------------------------------------------------------------------------
 void outp(uint16_t port, uint8_t v) {
     switch (port) {
-        case 0x20:
-            if (v == 0x20) {
-                eoiCounts[irqInService == 0 || irqInService == 1 ? irqInService : 2]++;
-                irqInService = -1;
-            }
-            return;
-        case 0x21: return;
-        case 0x40: case 0x43: timerPortOut(port, v); return;
-        case 0x60: case 0x64: keyboardPortOut(port, v); return;
-        default: vgaPortOut(port, v); return;
+    case 0x20:
+        if (v == 0x20) {
+            eoiCounts[irqInService == 0 || irqInService == 1 ? irqInService : 2]++;
+            irqInService = -1;
+        }
+        return;
+    case 0x21: return;
+    case 0x40:
+    case 0x43: timerPortOut(port, v); return;
+    case 0x60:
+    case 0x64: keyboardPortOut(port, v); return;
+    default: vgaPortOut(port, v); return;
     }
 }
 
@@ -371,8 +378,10 @@ std::string paramStr(int i) {
         } else {
             char buf[4096];
             ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-            if (n > 0) s.assign(buf, size_t(n));
-            else if (!arguments.empty()) s = arguments[0];
+            if (n > 0)
+                s.assign(buf, size_t(n));
+            else if (!arguments.empty())
+                s = arguments[0];
         }
     } else if (i > 0 && i < int(arguments.size())) {
         s = arguments[size_t(i)];
@@ -411,8 +420,7 @@ int machineRun(const MachineConfig& cfg, int argc, char** argv, ProgramEntry ent
     try {
         int code = entry();
         exitCodeValue = uint8_t(code);
-    } catch (const Termination&) {
-    }
+    } catch (const Termination&) {}
     // The chain: take the head, clear it, call it, until the head stays empty. Each
     // procedure may end with an exit of its own, which only changes the code.
     while (ExitProcedure p = exitProc) {
@@ -420,8 +428,7 @@ int machineRun(const MachineConfig& cfg, int argc, char** argv, ProgramEntry ent
         interruptStateClear();
         try {
             p();
-        } catch (const Termination&) {
-        }
+        } catch (const Termination&) {}
     }
     interruptStateClear();
     if (pendingFailure) {

@@ -10,7 +10,7 @@ struct MachineConfig {
     // Conventional memory: the heap and the free DOS memory above it. The rest of the
     // 640 KB holds the interrupt table, the BIOS data area and the program image.
     uint32_t heapBytes = 192 * 1024;
-    uint32_t dosFreeBytes = 0;   // 0: all conventional memory left above the heap
+    uint32_t dosFreeBytes = 0;  // 0: all conventional memory left above the heap
     bool mouseDriver = true;
     bool xmsDriver = true;
     uint32_t xmsKB = 15 * 1024;
@@ -55,10 +55,10 @@ bool mouseHandlerHooked();                  // a program event handler is instal
 // ---------------------------------------------------------------------------------------
 // Output to the host
 // ---------------------------------------------------------------------------------------
-bool displayGraphics();        // a graphics mode (0x13 family) is set
-int displayWidth();            // 320 in graphics modes
-int displayHeight();           // 240 or 200: the lines the CRTC timing displays
-double displayRefreshHz();     // from the CRTC timing and dot clock
+bool displayGraphics();     // a graphics mode (0x13 family) is set
+int displayWidth();         // 320 in graphics modes
+int displayHeight();        // 240 or 200: the lines the CRTC timing displays
+double displayRefreshHz();  // from the CRTC timing and dot clock
 // Converts the displayed frame (at the start address latched at the last retrace) through
 // the DAC into 0x00RRGGBB pixels, displayWidth() x displayHeight(), row by row.
 void displayRender(uint32_t* out);

@@ -96,8 +96,8 @@ uint32_t heapMemAvail();  // all free bytes
 // conventional memory above the program's heap.
 struct DosAllocResult {
     bool ok = false;
-    uint16_t segment = 0;   // of the new block, when ok
-    uint16_t largest = 0;   // largest free block in paragraphs, when not ok
+    uint16_t segment = 0;  // of the new block, when ok
+    uint16_t largest = 0;  // largest free block in paragraphs, when not ok
 };
 DosAllocResult dosAllocate(uint16_t paragraphs);
 // Resize in place; on failure the block is unchanged and *largest (if given) receives the
@@ -150,7 +150,7 @@ int32_t dosRead(int handle, void* buf, uint32_t bytes);
 int32_t dosWrite(int handle, const void* buf, uint32_t bytes);
 int32_t dosSeek(int handle, int32_t pos);  // from the start; returns the new position or -1
 int32_t dosFileSize(int handle);
-bool dosFlush(int handle);                 // commit to the disk
+bool dosFlush(int handle);  // commit to the disk
 bool dosClose(int handle);
 bool dosDelete(const std::string& name);
 // Renames, replacing any file of the new name in one step.
@@ -205,5 +205,5 @@ void mouseSetEventHandler(uint16_t mask, MouseEventHandler h);
 struct Regs {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
 };
-void int2F(Regs& r);                    // AX=4300h: AL=80h when present; AX=4310h: ES:BX entry
-void farCall(FarAddr entry, Regs& r);   // a far call into a driver (the XMS entry point)
+void int2F(Regs& r);                   // AX=4300h: AL=80h when present; AX=4310h: ES:BX entry
+void farCall(FarAddr entry, Regs& r);  // a far call into a driver (the XMS entry point)

@@ -11,14 +11,14 @@
 
 struct ScriptStep {
     enum Kind {
-        KeyDown,      // key: set-1 make code, 0xE0xx for extended keys
+        KeyDown,  // key: set-1 make code, 0xE0xx for extended keys
         KeyUp,
-        MouseTo,      // x, y: move the pointer to this screen position (from the centre
-                      //       where it starts when the program hooks the driver)
-        MouseBy,      // x, y: move the pointer by this many pixels
-        Buttons,      // buttons: bit 0 left, bit 1 right
-        Capture,      // path: write the displayed frame as PNG
-        Call,         // fn: run a test function at this moment (inspect machine state)
+        MouseTo,  // x, y: move the pointer to this screen position (from the centre
+                  //       where it starts when the program hooks the driver)
+        MouseBy,  // x, y: move the pointer by this many pixels
+        Buttons,  // buttons: bit 0 left, bit 1 right
+        Capture,  // path: write the displayed frame as PNG
+        Call,     // fn: run a test function at this moment (inspect machine state)
     };
     uint64_t atMs = 0;  // virtual milliseconds since machineRun started
     Kind kind = KeyDown;
@@ -31,17 +31,17 @@ struct ScriptStep {
 
 struct ScriptedRun {
     MachineConfig config;
-    std::vector<std::string> args;   // command-line arguments after the program name
+    std::vector<std::string> args;               // command-line arguments after the program name
     std::string programPath = "/opt/game/game";  // what paramStr(0) reports
-    std::string workDir;             // current directory of the run ("" = unchanged)
-    std::vector<ScriptStep> script;  // in any order; sorted by time before the run
-    uint64_t timeLimitMs = 600000;   // virtual time after which Esc is held for good
+    std::string workDir;                         // current directory of the run ("" = unchanged)
+    std::vector<ScriptStep> script;              // in any order; sorted by time before the run
+    uint64_t timeLimitMs = 600000;               // virtual time after which Esc is held for good
 };
 
 struct RunResult {
     int exitCode = -1;
-    std::string output;     // everything written to standard output
-    bool crashed = false;   // the child died by a signal
+    std::string output;    // everything written to standard output
+    bool crashed = false;  // the child died by a signal
     int signal = 0;
 };
 
@@ -61,13 +61,13 @@ int runScriptedInProcess(const ScriptedRun& run, ProgramEntry entry);
 // What the machine told the scripted host so far in this run (or since the process began,
 // for direct tests after machineReset).
 struct ScriptedHostRecord {
-    uint64_t retraces = 0;       // hostRetrace calls
-    int displayModeCalls = 0;    // hostDisplayMode calls
-    bool graphics = false;       // the last mode reported
-    uint8_t leds = 0;            // the last LED byte reported
+    uint64_t retraces = 0;     // hostRetrace calls
+    int displayModeCalls = 0;  // hostDisplayMode calls
+    bool graphics = false;     // the last mode reported
+    uint8_t leds = 0;          // the last LED byte reported
     int ledChanges = 0;
-    int mouseHooks = 0;          // hostMouseHooked calls
-    int shutdowns = 0;           // hostShutdown calls
+    int mouseHooks = 0;                 // hostMouseHooked calls
+    int shutdowns = 0;                  // hostShutdown calls
     int pointerX = 159, pointerY = 99;  // the host's pointer on the screen
 };
 const ScriptedHostRecord& scriptedHostRecord();

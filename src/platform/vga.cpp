@@ -70,11 +70,11 @@ void updateWritePath() {
     plainWritePlane = nullptr;
     if (fastReplace && !chain4()) {
         switch (seq[2] & 0x0F) {
-            case 1: plainWritePlane = planes[0]; break;
-            case 2: plainWritePlane = planes[1]; break;
-            case 4: plainWritePlane = planes[2]; break;
-            case 8: plainWritePlane = planes[3]; break;
-            default: break;
+        case 1: plainWritePlane = planes[0]; break;
+        case 2: plainWritePlane = planes[1]; break;
+        case 4: plainWritePlane = planes[2]; break;
+        case 8: plainWritePlane = planes[3]; break;
+        default: break;
         }
     }
 }
@@ -150,10 +150,10 @@ void loadRegisters(const uint8_t* s, const uint8_t* g, const uint8_t* c, uint8_t
 // The standard 256-colour set of the BIOS: the 16 text colours, a grey ramp, nine hue
 // wheels of 24 colours (three intensities, three saturations) and eight blacks.
 void loadStandardPalette() {
-    static const uint8_t text[16][3] = {
-        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    static const uint8_t text[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                        {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                        {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     static const uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     static const uint8_t wheels[9][2] = {{63, 0},  {63, 31}, {63, 45}, {28, 0}, {28, 14},
                                          {28, 20}, {16, 0},  {16, 8},  {16, 11}};
@@ -167,12 +167,12 @@ void loadStandardPalette() {
             int up = lo + (hi - lo) * k / 4, down = hi - (hi - lo) * k / 4;
             int r, g, b;
             switch (seg) {
-                case 0: r = up, g = lo, b = hi; break;    // blue to magenta
-                case 1: r = hi, g = lo, b = down; break;  // magenta to red
-                case 2: r = hi, g = up, b = lo; break;    // red to yellow
-                case 3: r = down, g = hi, b = lo; break;  // yellow to green
-                case 4: r = lo, g = hi, b = up; break;    // green to cyan
-                default: r = lo, g = down, b = hi; break; // cyan to blue
+            case 0: r = up, g = lo, b = hi; break;     // blue to magenta
+            case 1: r = hi, g = lo, b = down; break;   // magenta to red
+            case 2: r = hi, g = up, b = lo; break;     // red to yellow
+            case 3: r = down, g = hi, b = lo; break;   // yellow to green
+            case 4: r = lo, g = hi, b = up; break;     // green to cyan
+            default: r = lo, g = down, b = hi; break;  // cyan to blue
             }
             uint8_t* e = dac + (32 + w * 24 + h) * 3;
             e[0] = uint8_t(r), e[1] = uint8_t(g), e[2] = uint8_t(b);
@@ -182,10 +182,10 @@ void loadStandardPalette() {
 
 uint8_t alu(uint8_t d, uint8_t l) {
     switch ((gc[3] >> 3) & 3) {
-        case 1: return d & l;
-        case 2: return d | l;
-        case 3: return d ^ l;
-        default: return d;
+    case 1: return d & l;
+    case 2: return d | l;
+    case 3: return d ^ l;
+    default: return d;
     }
 }
 
@@ -197,10 +197,13 @@ uint8_t planeValue(int p, uint8_t v) {
     uint8_t mask = gc[8];
     uint8_t d;
     switch (gc[5] & 3) {
-        case 1: return l;
-        case 2: d = (v >> p & 1) ? 0xFF : 0x00; break;
-        case 3: d = setReset; mask &= rotated; break;
-        default: d = (gc[1] >> p & 1) ? setReset : rotated; break;
+    case 1: return l;
+    case 2: d = (v >> p & 1) ? 0xFF : 0x00; break;
+    case 3:
+        d = setReset;
+        mask &= rotated;
+        break;
+    default: d = (gc[1] >> p & 1) ? setReset : rotated; break;
     }
     d = alu(d, l);
     return uint8_t((d & mask) | (l & ~mask));
@@ -457,63 +460,64 @@ void vgaCopy(uint16_t target, uint16_t source, uint32_t count) {
 bool vgaPortOut(uint16_t port, uint8_t v) {
     ++displayChanges;
     switch (port) {
-        case 0x3C2:
-            misc = v;
-            retime(false);
-            return true;
-        case 0x3C4: seqIndex = v & 7; return true;
-        case 0x3C5:
-            seq[seqIndex] = v;
-            if (seqIndex == 1) retime(false);
-            updateWritePath();  // the map mask and chain-4 choose the planes written
-            return true;
-        case 0x3CE: gcIndex = v & 15; return true;
-        case 0x3CF:
-            gc[gcIndex] = v;
-            updateWritePath();
-            return true;
-        case 0x3D4: crtcIndex = v & 0x1F; return true;
-        case 0x3D5:
-            // Registers 0-7 ignore writes while the protect bit (bit 7 of 0x11) is set.
-            if (crtcIndex <= 7 && (crtc[0x11] & 0x80)) return true;
-            crtc[crtcIndex] = v;
-            retime(false);
-            return true;
-        case 0x3C7: dacReadIndex = v, dacReadComponent = 0; return true;
-        case 0x3C8: dacWriteIndex = v, dacWriteComponent = 0; return true;
-        case 0x3C9:
-            dac[dacWriteIndex * 3 + dacWriteComponent] = v & 0x3F;
-            if (++dacWriteComponent == 3) dacWriteComponent = 0, ++dacWriteIndex;
-            return true;
-        case 0x3C0: case 0x3C6: return true;  // attribute controller, pixel mask: fixed
-        default: return false;
+    case 0x3C2:
+        misc = v;
+        retime(false);
+        return true;
+    case 0x3C4: seqIndex = v & 7; return true;
+    case 0x3C5:
+        seq[seqIndex] = v;
+        if (seqIndex == 1) retime(false);
+        updateWritePath();  // the map mask and chain-4 choose the planes written
+        return true;
+    case 0x3CE: gcIndex = v & 15; return true;
+    case 0x3CF:
+        gc[gcIndex] = v;
+        updateWritePath();
+        return true;
+    case 0x3D4: crtcIndex = v & 0x1F; return true;
+    case 0x3D5:
+        // Registers 0-7 ignore writes while the protect bit (bit 7 of 0x11) is set.
+        if (crtcIndex <= 7 && (crtc[0x11] & 0x80)) return true;
+        crtc[crtcIndex] = v;
+        retime(false);
+        return true;
+    case 0x3C7: dacReadIndex = v, dacReadComponent = 0; return true;
+    case 0x3C8: dacWriteIndex = v, dacWriteComponent = 0; return true;
+    case 0x3C9:
+        dac[dacWriteIndex * 3 + dacWriteComponent] = v & 0x3F;
+        if (++dacWriteComponent == 3) dacWriteComponent = 0, ++dacWriteIndex;
+        return true;
+    case 0x3C0:
+    case 0x3C6: return true;  // attribute controller, pixel mask: fixed
+    default: return false;
     }
 }
 
 bool vgaPortIn(uint16_t port, uint8_t& v) {
     switch (port) {
-        case 0x3CC: v = misc; return true;
-        case 0x3C4: v = seqIndex; return true;
-        case 0x3C5: v = seq[seqIndex]; return true;
-        case 0x3CE: v = gcIndex; return true;
-        case 0x3CF: v = gc[gcIndex]; return true;
-        case 0x3D4: v = crtcIndex; return true;
-        case 0x3D5: v = crtc[crtcIndex]; return true;
-        case 0x3C8: v = dacWriteIndex; return true;
-        case 0x3C9:
-            v = dac[dacReadIndex * 3 + dacReadComponent];
-            if (++dacReadComponent == 3) dacReadComponent = 0, ++dacReadIndex;
-            return true;
-        case 0x3DA: {
-            // A poll that skipped a whole retrace still sees it: the bit also reports a
-            // retrace that started since the previous read.
-            bool retrace = inRetraceNow() || retraceStartedSince(lastStatusReadPs);
-            lastStatusReadPs = nowPs();
-            bool blank = retrace || currentLine() >= displayedScanLines();
-            v = uint8_t((retrace ? 0x08 : 0) | (blank ? 0x01 : 0));
-            return true;
-        }
-        default: return false;
+    case 0x3CC: v = misc; return true;
+    case 0x3C4: v = seqIndex; return true;
+    case 0x3C5: v = seq[seqIndex]; return true;
+    case 0x3CE: v = gcIndex; return true;
+    case 0x3CF: v = gc[gcIndex]; return true;
+    case 0x3D4: v = crtcIndex; return true;
+    case 0x3D5: v = crtc[crtcIndex]; return true;
+    case 0x3C8: v = dacWriteIndex; return true;
+    case 0x3C9:
+        v = dac[dacReadIndex * 3 + dacReadComponent];
+        if (++dacReadComponent == 3) dacReadComponent = 0, ++dacReadIndex;
+        return true;
+    case 0x3DA: {
+        // A poll that skipped a whole retrace still sees it: the bit also reports a
+        // retrace that started since the previous read.
+        bool retrace = inRetraceNow() || retraceStartedSince(lastStatusReadPs);
+        lastStatusReadPs = nowPs();
+        bool blank = retrace || currentLine() >= displayedScanLines();
+        v = uint8_t((retrace ? 0x08 : 0) | (blank ? 0x01 : 0));
+        return true;
+    }
+    default: return false;
     }
 }
 
@@ -653,20 +657,27 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void renderRowVbmi(
     const __m512i b2 = _mm512_load_si512(pal.blue + 128), b3 = _mm512_load_si512(pal.blue + 192);
     const __m512i zero = _mm512_setzero_si512();
     for (int x = 0; x < 80; x += 16) {
-        __m512i bytes = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)));
-        bytes = _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)), 1);
-        bytes = _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)), 2);
-        bytes = _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), 3);
+        __m512i bytes =
+            _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)));
+        bytes =
+            _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)), 1);
+        bytes =
+            _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)), 2);
+        bytes =
+            _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), 3);
         const __m512i colour = _mm512_maskz_permutexvar_epi8(~__mmask64(0), order, bytes);
         const __mmask64 upper = _mm512_movepi8_mask(colour);
         const __m512i red = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(r0, colour, r1),
                                                    _mm512_permutex2var_epi8(r2, colour, r3));
-        const __m512i green = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(g0, colour, g1),
-                                                     _mm512_permutex2var_epi8(g2, colour, g3));
+        const __m512i green =
+            _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(g0, colour, g1),
+                                   _mm512_permutex2var_epi8(g2, colour, g3));
         const __m512i blue = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(b0, colour, b1),
                                                     _mm512_permutex2var_epi8(b2, colour, b3));
-        const __m512i bgLow = _mm512_unpacklo_epi8(blue, green), bgHigh = _mm512_unpackhi_epi8(blue, green);
-        const __m512i rLow = _mm512_unpacklo_epi8(red, zero), rHigh = _mm512_unpackhi_epi8(red, zero);
+        const __m512i bgLow = _mm512_unpacklo_epi8(blue, green),
+                      bgHigh = _mm512_unpackhi_epi8(blue, green);
+        const __m512i rLow = _mm512_unpacklo_epi8(red, zero),
+                      rHigh = _mm512_unpackhi_epi8(red, zero);
         _mm512_storeu_si512(out, _mm512_unpacklo_epi16(bgLow, rLow));
         _mm512_storeu_si512(out + 16, _mm512_unpackhi_epi16(bgLow, rLow));
         _mm512_storeu_si512(out + 32, _mm512_unpacklo_epi16(bgHigh, rHigh));

@@ -73,7 +73,9 @@ bool resolve(uint16_t handle, uint32_t offset, uint32_t length, Side& s) {
 
 uint32_t peekd(uint32_t lin) {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(peekb(FarAddr{uint16_t((lin + i) & 15), uint16_t((lin + i) >> 4)})) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(peekb(FarAddr{uint16_t((lin + i) & 15), uint16_t((lin + i) >> 4)}))
+             << (8 * i);
     return v;
 }
 
@@ -110,9 +112,7 @@ void allocate(Regs& r) {
     if (blocks.size() >= kMaxHandles) return fail(r, kNoHandles);
     if (kb > totalKB - usedKB) return fail(r, kNoMemory);
     uint16_t h = lastHandle;
-    do {
-        h = uint16_t(h + 1);
-    } while (h == 0 || blocks.count(h));
+    do { h = uint16_t(h + 1); } while (h == 0 || blocks.count(h));
     lastHandle = h;
     blocks[h].assign(size_t(kb) * 1024, 0);
     usedKB += kb;
@@ -151,9 +151,9 @@ void int2F(Regs& r) {
 void farCall(FarAddr entry, Regs& r) {
     if (!present || entry.packed() != kEntry.packed()) return;
     switch (r.ax >> 8) {
-        case 0x09: allocate(r); break;
-        case 0x0A: release(r); break;
-        case 0x0B: move(r); break;
-        default: fail(r, kNotImplemented); break;
+    case 0x09: allocate(r); break;
+    case 0x0A: release(r); break;
+    case 0x0B: move(r); break;
+    default: fail(r, kNotImplemented); break;
     }
 }

@@ -75,15 +75,14 @@ void loadLakePicture() {
 }
 
 void loadImageFiles() {
-    static const char* const kFiles[5] = {"level1.kvt", "fire.kvt", "ball.kvt",
-                                          "debhero.kvt", "level1a.kvt"};
+    static const char* const kFiles[5] = {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt",
+                                          "level1a.kvt"};
     loadResult = 0;
     for (const char* name : kFiles) {
         loadResult = loadImageFile(name);
         if (loadResult != 0) break;
     }
-    if (!useBackground && !noBackground && loadResult == 0)
-        loadResult = loadFilePalette("sky.kvt");
+    if (!useBackground && !noBackground && loadResult == 0) loadResult = loadFilePalette("sky.kvt");
 }
 
 [[noreturn]] void closingSequence() {

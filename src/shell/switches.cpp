@@ -44,20 +44,20 @@ const char* const kHelpLines[19] = {
 void applySwitch(char c) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     switch (c) {
-        case 'L': useBackground = false; break;
-        case 'E': editorMode = true; break;
-        case 'Z': outlineMode = true; break;
-        case 'H':
-        case '?': helpRequested = true; break;
-        case 'F': mode200 = true; break;
-        case 'N':
-            noBackground = true;
-            useBackground = false;
-            break;
-        case 'V': showFps = true; break;
-        default:
-            if (c >= '0' && c <= '9') frameDelay = uint8_t(c - '0' + 1);
-            break;
+    case 'L': useBackground = false; break;
+    case 'E': editorMode = true; break;
+    case 'Z': outlineMode = true; break;
+    case 'H':
+    case '?': helpRequested = true; break;
+    case 'F': mode200 = true; break;
+    case 'N':
+        noBackground = true;
+        useBackground = false;
+        break;
+    case 'V': showFps = true; break;
+    default:
+        if (c >= '0' && c <= '9') frameDelay = uint8_t(c - '0' + 1);
+        break;
     }
 }
 

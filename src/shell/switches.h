@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-extern bool editorMode, outlineMode, mode200, useBackground, noBackground, showFps,
-    helpRequested;
+extern bool editorMode, outlineMode, mode200, useBackground, noBackground, showFps, helpRequested;
 extern uint8_t frameDelay;
 extern int16_t viewBottom, screenBottom;
 

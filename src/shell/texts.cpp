@@ -32,8 +32,8 @@ struct ImageList {
 };
 
 const ImageList kLists[5] = {
-    {"", heroImages, kHeroWanted, 23},      {"DEB", debImages, kDebWanted, 16},
-    {"0L", levelImages, kLevelWanted, 21},  {"ADV", advImages, kAdvWanted, 13},
+    {"", heroImages, kHeroWanted, 23},     {"DEB", debImages, kDebWanted, 16},
+    {"0L", levelImages, kLevelWanted, 21}, {"ADV", advImages, kAdvWanted, 13},
     {"FIRE", fireImages, kFireWanted, 17},
 };
 
@@ -79,7 +79,8 @@ int16_t nameToNumber(const std::string& text) {
     if (i >= text.size()) return -1;
     uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        int digit = hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        int digit =
+            hex ? hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (digit < 0) return -1;
         value = value * (hex ? 16 : 10) + uint64_t(digit);
         // A hexadecimal number fills all 32 bits; a decimal one stops at the long's range.

@@ -50,7 +50,8 @@ IbgPicture makePicture(int w, int h) {
     pic.height = h;
     pic.pixels.resize(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) pic.pixels[size_t(y) * w + x] = uint8_t((x * 7 + y * 13) % 251 + 1);
+        for (int x = 0; x < w; ++x)
+            pic.pixels[size_t(y) * w + x] = uint8_t((x * 7 + y * 13) % 251 + 1);
     pic.first = 16;
     pic.last = 31;
     for (int i = 0; i < 768; ++i) pic.palette[i] = uint8_t((i * 5) % 64);
@@ -88,15 +89,16 @@ TEST(IbgWriter, LaysOutRowsSegmentsGuardsAndTotal) {
         uint8_t y = uint8_t(10 * order[r]);
         const uint8_t want[14] = {uint8_t(y + 0), uint8_t(y + 4), uint8_t(y + 0), uint8_t(y + 4),
                                   uint8_t(y + 1), uint8_t(y + 5), uint8_t(y + 1), uint8_t(y + 5),
-                                  uint8_t(y + 2), uint8_t(y + 2), uint8_t(y + 2),
-                                  uint8_t(y + 3), uint8_t(y + 3), uint8_t(y + 3)};
+                                  uint8_t(y + 2), uint8_t(y + 2), uint8_t(y + 2), uint8_t(y + 3),
+                                  uint8_t(y + 3), uint8_t(y + 3)};
         EXPECT_EQ(std::memcmp(row, want, 14), 0) << "stored row " << r;
     }
     size_t tail = 15 + 42;
     EXPECT_EQ(b[tail], 3);
     EXPECT_EQ(b[tail + 1], 9);
     EXPECT_EQ(b[tail + 2], 63);
-    uint32_t total = b[tail + 770] | b[tail + 771] << 8 | b[tail + 772] << 16 | uint32_t(b[tail + 773]) << 24;
+    uint32_t total =
+        b[tail + 770] | b[tail + 771] << 8 | b[tail + 772] << 16 | uint32_t(b[tail + 773]) << 24;
     EXPECT_EQ(total, 15u + 42u + 770u);
     // Sizes the format cannot hold are refused.
     pic.width = 1025;
@@ -161,11 +163,14 @@ TEST_F(Background, LoadCodesAndNoBlockLeftBehind) {
     cases.push_back({"width 1,025", with([&](auto& b) { putWord(b, 3, 1025); }), 3});
     cases.push_back({"height 0", with([&](auto& b) { putWord(b, 5, 0); }), 3});
     cases.push_back({"plane widths not adding up", with([&](auto& b) { putWord(b, 7, 81); }), 3});
-    cases.push_back({"plane widths swapped",
-                     with([&](auto& b) { putWord(b, 7, 79); putWord(b, 13, 81); }), 3});
-    cases.push_back({"larger than the extended memory", with([&](auto& b) { putWord(b, 5, 1000); }), 5});
-    cases.push_back({"larger than a 16-bit KB count",
-                     with([&](auto& b) {
+    cases.push_back({"plane widths swapped", with([&](auto& b) {
+                         putWord(b, 7, 79);
+                         putWord(b, 13, 81);
+                     }),
+                     3});
+    cases.push_back(
+        {"larger than the extended memory", with([&](auto& b) { putWord(b, 5, 1000); }), 5});
+    cases.push_back({"larger than a 16-bit KB count", with([&](auto& b) {
                          putWord(b, 3, 1024);
                          putWord(b, 5, 65535);
                          for (size_t q = 0; q < 4; ++q) putWord(b, 7 + 2 * q, 256);
@@ -269,9 +274,7 @@ TEST_F(Background, ReadErrorIsRuntimeError100) {
     int code = -1;
     try {
         loadBackground("beer.ibg");
-    } catch (const ProgramTermination& t) {
-        code = t.code;
-    }
+    } catch (const ProgramTermination& t) { code = t.code; }
     EXPECT_EQ(code, 100);
     EXPECT_EQ(backgroundHandle, 0);
     ASSERT_TRUE(xmsPresent());
@@ -355,24 +358,25 @@ TEST_P(BackgroundDraw, MatchesThePicturePixelForPixel) {
     // tail of the last copy); every row after it keeps the clear colour, and so does the
     // other page.
     for (int sy = c.clipBottom + 2; sy < 240; ++sy)
-        for (int sx = 0; sx < 320; ++sx) ASSERT_EQ(screenPixel(c.page, sx, sy), 0) << sx << "," << sy;
+        for (int sx = 0; sx < 320; ++sx)
+            ASSERT_EQ(screenPixel(c.page, sx, sy), 0) << sx << "," << sy;
     int other = c.page == 0 ? 1 : 0;
     for (int sx = 0; sx < 320; sx += 7) ASSERT_EQ(screenPixel(other, sx, 10), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, BackgroundDraw,
-    ::testing::Values(DrawCase{320, 200, 0, 0, 0, 190},       // origin
-                      DrawCase{336, 200, 332, 0, 0, 190},     // x = W - 4: the seam in every plane
-                      DrawCase{336, 200, 333, 5, 1, 190},     // seam with s = 1, page 1
-                      DrawCase{336, 200, 671, 0, 0, 190},     // seam with s = 3, x past W
-                      DrawCase{400, 100, 17, 90, 0, 190},     // y across multiples of H
-                      DrawCase{400, 100, -3, -1, 0, 190},     // negative scroll positions
+    ::testing::Values(DrawCase{320, 200, 0, 0, 0, 190},    // origin
+                      DrawCase{336, 200, 332, 0, 0, 190},  // x = W - 4: the seam in every plane
+                      DrawCase{336, 200, 333, 5, 1, 190},  // seam with s = 1, page 1
+                      DrawCase{336, 200, 671, 0, 0, 190},  // seam with s = 3, x past W
+                      DrawCase{400, 100, 17, 90, 0, 190},  // y across multiples of H
+                      DrawCase{400, 100, -3, -1, 0, 190},  // negative scroll positions
                       DrawCase{400, 100, -32768, 32767, 0, 159},  // extremes, 320x200 clip
-                      DrawCase{64, 37, 5, 0, 0, 190},         // narrower than the screen
-                      DrawCase{12, 5, 10, 3, 1, 190},         // many pieces per plane row
-                      DrawCase{1024, 30, 1022, 29, 0, 190},   // the widest picture
-                      DrawCase{4, 1, 2, 0, 0, 50}),           // one column per plane
+                      DrawCase{64, 37, 5, 0, 0, 190},             // narrower than the screen
+                      DrawCase{12, 5, 10, 3, 1, 190},             // many pieces per plane row
+                      DrawCase{1024, 30, 1022, 29, 0, 190},       // the widest picture
+                      DrawCase{4, 1, 2, 0, 0, 50}),               // one column per plane
     [](const ::testing::TestParamInfo<DrawCase>& info) {
         const DrawCase& c = info.param;
         auto num = [](int v) { return v < 0 ? "m" + std::to_string(-v) : std::to_string(v); };

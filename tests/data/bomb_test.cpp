@@ -46,7 +46,7 @@ TEST(ShippedArt, FlyBombsFallClearOfTheFlyAndDamageAHouse) {
         pokew(0x0040, 0x006C, uint16_t(peekw(0x0040, 0x006C) + 1));
         worldTick();
         for (uint16_t m = 0; m < missileCount; ++m)
-            if (missiles[m].state == 1) EXPECT_GE(missiles[m].y, 50);
+            if (missiles[m].state == 1) { EXPECT_GE(missiles[m].y, 50); }
     }
     EXPECT_EQ(currentLevel.objects[1].phase, 1) << "a bomb reached the house and damaged it";
     EXPECT_EQ(currentLevel.objects[1].image, uint16_t(kindImage(kHouse, 1)));

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "data_build.h"
-#include "level_file.h"
 #include "game/level.h"
 #include "game/world.h"
+#include "level_file.h"
 #include "platform/machine.h"
 #include "platform/scripted.h"
 #include "shell/shell.h"
@@ -30,7 +30,7 @@ namespace {
 const fs::path kData = fs::path(SOURCE_DIR) / "data";
 const fs::path kAssets = fs::path(SOURCE_DIR) / "assets";
 const fs::path kScripts = fs::path(SOURCE_DIR) / "tests" / "data" / "play";
-const char* const kDataFiles[] = {"sky.kvt", "level1.kvt", "fire.kvt", "ball.kvt",
+const char* const kDataFiles[] = {"sky.kvt",     "level1.kvt",  "fire.kvt", "ball.kvt",
                                   "debhero.kvt", "level1a.kvt", "beer.ibg", "game.lvl"};
 constexpr int kLevels = 11;
 
@@ -64,7 +64,7 @@ protected:
 // counted from the moment the hero stands at the level's start facing right.
 // ---------------------------------------------------------------------------------------
 struct Hold {
-    int key;         // scan code
+    int key;  // scan code
     int fromMs, toMs;
 };
 using KeyScript = std::vector<Hold>;
@@ -104,14 +104,14 @@ bool readKeyScript(int level, KeyScript& out, std::string& error) {
 struct LevelStats {
     bool finished = false;
     int fliesTaken = 0;
-    int bubblesCaught = 0;     // 100 points each
-    bool frozen = false;       // a shot froze the hero
+    int bubblesCaught = 0;  // 100 points each
+    bool frozen = false;    // a shot froze the hero
     int fistLaunches = 0;
     int highestStandAfterLaunch = 32767;  // world y of the hero standing on an object
-    int busRides = 0;          // times the hero stood on a running bus
-    int rideMinX = 32767;      // the hero's world x range while carried by a bus
+    int busRides = 0;                     // times the hero stood on a running bus
+    int rideMinX = 32767;                 // the hero's world x range while carried by a bus
     int rideMaxX = -32768;
-    uint32_t stoodOn = 0;      // bit k: the hero stood on an object of kind k
+    uint32_t stoodOn = 0;  // bit k: the hero stood on an object of kind k
 };
 
 // ---------------------------------------------------------------------------------------
@@ -121,12 +121,12 @@ struct LevelStats {
 // watches the world.
 // ---------------------------------------------------------------------------------------
 struct Driver {
-    std::vector<KeyScript> scripts;   // by level number in the played file
-    int firstLevel = 0;               // level of the shipped file that the file's 0 is
-    int lastLevel = 0;                // the last shipped level in the played file
-    int delayMs = 0;                  // how long the player stands at each start first
+    std::vector<KeyScript> scripts;  // by level number in the played file
+    int firstLevel = 0;              // level of the shipped file that the file's 0 is
+    int lastLevel = 0;               // the last shipped level in the played file
+    int delayMs = 0;                 // how long the player stands at each start first
     int level = -1;
-    int phase = 0;                    // 0 settle, 1 face left, 2 face right, 3 play
+    int phase = 0;  // 0 settle, 1 face left, 2 face right, 3 play
     uint64_t startMs = 0;
     bool held[256] = {};
     int lastFlies = 0;
@@ -136,7 +136,7 @@ struct Driver {
     LevelStats stats[kLevels];
     std::FILE* trace = nullptr;
     std::string lastTrace;
-    std::string statsPath;            // where the stats go, for the test to read
+    std::string statsPath;  // where the stats go, for the test to read
     bool stopped = false;
 };
 Driver driver;
@@ -173,7 +173,8 @@ int shippedLevel() {
 void watchWorld(LevelStats& s) {
     int flies = countKind(kWaterFly);
     if (flies < driver.lastFlies) s.fliesTaken += driver.lastFlies - flies;
-    int32_t gained = score - driver.lastScore - 200 * (driver.lastFlies > flies ? driver.lastFlies - flies : 0);
+    int32_t gained =
+        score - driver.lastScore - 200 * (driver.lastFlies > flies ? driver.lastFlies - flies : 0);
     if (gained > 0) s.bubblesCaught += gained / 100;
     driver.lastFlies = flies;
     driver.lastScore = score;
@@ -201,8 +202,7 @@ void watchWorld(LevelStats& s) {
 void traceWorld(uint64_t now) {
     if (!driver.trace) return;
     char line[200];
-    std::snprintf(line, sizeof line,
-                  "L%d p%d x=%d y=%d g%d s%d j%d/%.0f h%d b%d sc=%d n=%d",
+    std::snprintf(line, sizeof line, "L%d p%d x=%d y=%d g%d s%d j%d/%.0f h%d b%d sc=%d n=%d",
                   levelNumber, driver.phase, heroWorldX(), heroWorldY(), onGround, standingOn,
                   jumping, jumpSpeed, hitActive, busRideCount, score, currentLevel.objectCount);
     std::string all = line;
@@ -254,16 +254,18 @@ void driverStep() {
         if (onGround && !jumping && !hitActive) driver.phase = 1;
         break;
     case 1:
-        if (facingLeft) setKey(left, false), driver.phase = 2;
-        else setKey(left, true);
+        if (facingLeft)
+            setKey(left, false), driver.phase = 2;
+        else
+            setKey(left, true);
         break;
     case 2:
         if (facingRight) {
             setKey(right, false);
             driver.phase = 3;
             driver.startMs = now + uint64_t(driver.delayMs);
-        }
-        else setKey(right, true);
+        } else
+            setKey(right, true);
         break;
     default: {
         int t = int(int64_t(now) - int64_t(driver.startMs));
@@ -359,20 +361,20 @@ PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs, int 
 // A level file holding the shipped levels from..to.
 void writeLevels(const fs::path& dir, int from, int to) {
     std::string all = readFile(kData / "game.lvl");
-    std::string part = all.substr(size_t(from) * sizeof(LevelRecord),
-                                  size_t(to - from + 1) * sizeof(LevelRecord));
+    std::string part =
+        all.substr(size_t(from) * sizeof(LevelRecord), size_t(to - from + 1) * sizeof(LevelRecord));
     std::ofstream(dir / "game.lvl", std::ios::binary) << part;
 }
 
 // What each level is built on, and what its script must therefore have done.
 struct Needs {
-    int fistLedgeY = 32767;   // launched by a fist, then stood on an object at this world y or above
-    int busFromX = 0;         // carried by a bus from this world x to busToX (either way)
+    int fistLedgeY = 32767;  // launched by a fist, then stood on an object at this world y or above
+    int busFromX = 0;        // carried by a bus from this world x to busToX (either way)
     int busToX = 0;
-    int flies = 0;            // water flies taken at least
-    int bubbles = 0;          // bubbles caught at least
-    bool frozen = false;      // frozen by an enemy's shot
-    uint32_t stoodOn = 0;     // bit k: stood on an object of kind k at some time
+    int flies = 0;         // water flies taken at least
+    int bubbles = 0;       // bubbles caught at least
+    bool frozen = false;   // frozen by an enemy's shot
+    uint32_t stoodOn = 0;  // bit k: stood on an object of kind k at some time
 };
 constexpr uint32_t on(ObjectKind k) { return 1u << k; }
 const Needs kNeeds[kLevels] = {
@@ -380,14 +382,18 @@ const Needs kNeeds[kLevels] = {
     {.stoodOn = on(kStation) | on(kSlab)},                            // 1: up and over
     {.fistLedgeY = -250, .stoodOn = on(kFist) | on(kHorizontalWay)},  // 2: the fist
     {.busFromX = 560, .busToX = 860, .stoodOn = on(kStation) | on(kHorizontalWay)},  // 3: the bus
-    {.stoodOn = on(kDisk) | on(kHorizontalWay)},                      // 4: stepping stones
-    {.fistLedgeY = -250, .flies = 2},                                 // 5: water flies
-    {.bubbles = 2, .stoodOn = on(kIceMan)},                           // 6: ice men
-    {.frozen = true},                                                 // 7: enemies
-    {.stoodOn = on(kInvisible)},                                      // 8: invisible blocks
-    {.fistLedgeY = -150, .busFromX = 700, .busToX = 360},             // 9: the way back
-    {.fistLedgeY = -9, .busFromX = 1500, .busToX = 1800, .bubbles = 1, .frozen = true,
-     .stoodOn = on(kIceMan)},                                         // 10: everything
+    {.stoodOn = on(kDisk) | on(kHorizontalWay)},           // 4: stepping stones
+    {.fistLedgeY = -250, .flies = 2},                      // 5: water flies
+    {.bubbles = 2, .stoodOn = on(kIceMan)},                // 6: ice men
+    {.frozen = true},                                      // 7: enemies
+    {.stoodOn = on(kInvisible)},                           // 8: invisible blocks
+    {.fistLedgeY = -150, .busFromX = 700, .busToX = 360},  // 9: the way back
+    {.fistLedgeY = -9,
+     .busFromX = 1500,
+     .busToX = 1800,
+     .bubbles = 1,
+     .frozen = true,
+     .stoodOn = on(kIceMan)},  // 10: everything
 };
 
 void expectNeeds(int level, const LevelStats& s) {
@@ -417,9 +423,7 @@ void expectNeeds(int level, const LevelStats& s) {
     }
     EXPECT_GE(s.fliesTaken, n.flies);
     EXPECT_GE(s.bubblesCaught, n.bubbles);
-    if (n.frozen) {
-        EXPECT_TRUE(s.frozen) << "never frozen by a shot";
-    }
+    if (n.frozen) { EXPECT_TRUE(s.frozen) << "never frozen by a shot"; }
 }
 
 }  // namespace
@@ -446,7 +450,8 @@ TEST_F(Data, EveryObjectKindIsPlaced) {
         for (int i = 0; i < r.objectCount && i < kMaxObjects; ++i)
             if (r.objects[i].kind < kKindCount) used[r.objects[i].kind] = true;
     }
-    for (int k = 0; k < kKindCount; ++k) EXPECT_TRUE(used[k]) << kKindNames[k] << " is placed nowhere";
+    for (int k = 0; k < kKindCount; ++k)
+        EXPECT_TRUE(used[k]) << kKindNames[k] << " is placed nowhere";
 }
 
 // Nothing hangs in the air by chance: every object stands on the floor line or rests on
@@ -482,12 +487,14 @@ TEST_F(Data, ObjectsStandOnTheFloorOrOnEachOther) {
         // Grounded: on the floor line, or touching something grounded, found by rounds.
         std::vector<bool> grounded(size_t(count), false);
         for (int i = 0; i < count; ++i)
-            grounded[size_t(i)] = !floats(i) && r.objects[i].y + size(r.objects[i].kind).second >= r.boundBottom;
+            grounded[size_t(i)] =
+                !floats(i) && r.objects[i].y + size(r.objects[i].kind).second >= r.boundBottom;
         for (bool grew = true; grew;) {
             grew = false;
             for (int i = 0; i < count; ++i)
                 for (int j = 0; j < count && !grounded[size_t(i)] && !floats(i); ++j)
-                    if (j != i && grounded[size_t(j)] && touch(i, j)) grounded[size_t(i)] = grew = true;
+                    if (j != i && grounded[size_t(j)] && touch(i, j))
+                        grounded[size_t(i)] = grew = true;
         }
         for (int i = 0; i < count; ++i)
             EXPECT_TRUE(floats(i) || grounded[size_t(i)])
@@ -508,7 +515,8 @@ TEST_F(Data, AllFilesLoadWithTheMemoryTestPassing) {
         RunResult r = runScripted(run, programMain);
         std::string sw = args.empty() ? "(none)" : args[0];
         EXPECT_EQ(r.exitCode, 0) << sw;
-        EXPECT_NE(r.output.find("Loading KVT files...  - OK\r\n"), std::string::npos) << sw << r.output;
+        EXPECT_NE(r.output.find("Loading KVT files...  - OK\r\n"), std::string::npos)
+            << sw << r.output;
         EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << sw << r.output;
         EXPECT_EQ(r.output.find("Cannot"), std::string::npos) << sw << r.output;
     }

@@ -43,8 +43,8 @@ inline KvtImage boxImage(const std::string& name, int w, int h, uint8_t colour, 
     if (outline) {
         im.hasOutline = true;
         im.outlineClass = outlineClass;
-        im.outline = {{0, 0}, {uint16_t(w - 1), 0}, {uint16_t(w - 1), uint16_t(h - 1)},
-                      {0, uint16_t(h - 1)}};
+        im.outline = {
+            {0, 0}, {uint16_t(w - 1), 0}, {uint16_t(w - 1), uint16_t(h - 1)}, {0, uint16_t(h - 1)}};
     }
     return im;
 }
@@ -52,10 +52,8 @@ inline KvtImage boxImage(const std::string& name, int w, int h, uint8_t colour, 
 inline void writeImageFiles(const std::string& dir) {
     KvtFile level1;
     level1.images = {boxImage("0L1", kLampSize, kLampSize, 14, true, 5),
-                     boxImage("0L7", kSlabW, kSlabH, 6, false),
-                     boxImage("9", 10, 20, 2, true, 1),
-                     boxImage("23", 12, 12, 4, true, 2),
-                     boxImage("ADV5", 16, 24, 5, true, 3)};
+                     boxImage("0L7", kSlabW, kSlabH, 6, false), boxImage("9", 10, 20, 2, true, 1),
+                     boxImage("23", 12, 12, 4, true, 2), boxImage("ADV5", 16, 24, 5, true, 3)};
     writeKvt(dir + "/level1.kvt", level1);
     const char* others[] = {"fire.kvt", "ball.kvt", "debhero.kvt", "level1a.kvt"};
     for (const char* name : others) {
@@ -115,9 +113,9 @@ inline std::vector<uint8_t> recordAt(const std::vector<uint8_t>& file, size_t n)
 struct BarPoint {
     int x, dy;
 };
-constexpr BarPoint kLevel{15, 8}, kObject{100, 8}, kDelete{280, 8}, kBars{248, 7},
-    kHelp{185, 22}, kStart{235, 22}, kFinish{285, 23}, kExit{25, 23}, kUpLeft{20, 8},
-    kDownRight{160, 8}, kHelpButton{150, 22};
+constexpr BarPoint kLevel{15, 8}, kObject{100, 8}, kDelete{280, 8}, kBars{248, 7}, kHelp{185, 22},
+    kStart{235, 22}, kFinish{285, 23}, kExit{25, 23}, kUpLeft{20, 8}, kDownRight{160, 8},
+    kHelpButton{150, 22};
 
 // A script built step by step, each action a little later than the one before.
 class EditorScript {
@@ -246,7 +244,7 @@ private:
     int cursorX_ = 159, cursorY_;
     int hostX_ = 159, hostY_;
     uint16_t counterX_ = 0, counterY_ = 0;
-    uint64_t t_ = 1000;   // the editor is up well before this
+    uint64_t t_ = 1000;  // the editor is up well before this
     std::vector<ScriptStep> steps_;
 };
 

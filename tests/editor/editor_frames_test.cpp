@@ -31,7 +31,7 @@ TEST_P(EditorHelpFrames, HelpPagesFitTheScreenModeAndTheirButtonPressesIn) {
     const std::string frames = framesDir(mode200 ? "help200" : "help240");
     EditorScript s(mode200);
     const int vb = s.vb();
-    const int frameTop = vb + 16;   // the top bevel line of the help button
+    const int frameTop = vb + 16;  // the top bevel line of the help button
 
     s.capture(frames + "/editor.png");
     s.call([&] {
@@ -53,7 +53,7 @@ TEST_P(EditorHelpFrames, HelpPagesFitTheScreenModeAndTheirButtonPressesIn) {
     s.buttons(1);
     s.capture(frames + "/page1_pressed.png");
     s.call([&] { f.note("p1pressed", shownPixel(140, frameTop)); });
-    s.buttons(0);   // let go on the button: the second page
+    s.buttons(0);  // let go on the button: the second page
     s.capture(frames + "/page2.png");
     s.call([&] {
         f.note("p2heading", countShown(100, 1, 230, 14, kInkHeading));
@@ -61,7 +61,7 @@ TEST_P(EditorHelpFrames, HelpPagesFitTheScreenModeAndTheirButtonPressesIn) {
         f.note("p2button", shownPixel(140, frameTop));
         f.note("p2tallText", countShown(0, 169, 128, 185, kInkText));
     });
-    s.key(keyByName("Space"));   // any typed key ends the page
+    s.key(keyByName("Space"));  // any typed key ends the page
     s.capture(frames + "/back.png");
     s.call([&] { f.note("backLevelFrame", shownPixel(10, vb + 2)); });
     s.escape();
@@ -113,9 +113,9 @@ TEST(EditorFrames, HeldLeftButtonSinksTheButtonUnderItsPressedLookRectangle) {
     s.capture(frames + "/level_pressed.png");
     s.call([&] {
         f.note("levelHeld", shownPixel(10, vb + 2));
-        f.note("deleteHeld", shownPixel(290, vb + 2));   // DELETE stays raised
+        f.note("deleteHeld", shownPixel(290, vb + 2));  // DELETE stays raised
     });
-    s.moveTo(60, vb + 30);   // let go away from every button: nothing happens
+    s.moveTo(60, vb + 30);  // let go away from every button: nothing happens
     s.buttons(0);
     s.call([&] { f.note("levelReleased", shownPixel(10, vb + 2)); });
     // The corner bar: "UP LEFT" sinks only inside its short rectangle (to tw + 1).
@@ -129,7 +129,7 @@ TEST(EditorFrames, HeldLeftButtonSinksTheButtonUnderItsPressedLookRectangle) {
     s.buttons(1);
     s.capture(frames + "/upleft_pressed.png");
     s.call([&] { f.note("upLeftInside", shownPixel(10, vb + 2)); });
-    s.buttons(0);   // arms the upper-left corner
+    s.buttons(0);  // arms the upper-left corner
     s.capture(frames + "/corner_armed.png");
     s.moveTo(40, 40);
     s.capture(frames + "/corner_ghostless.png");
@@ -153,21 +153,21 @@ TEST(EditorFrames, GhostsOutlineWhatTheNextClickAffectsAndTheMarginShowsItsMark)
     const std::string frames = framesDir("ghosts");
     EditorScript s;
     const int vb = s.vb();
-    const uint8_t back = 8, lampInk = 12, lampColour = 14;   // outline class 5 draws in 12
+    const uint8_t back = 8, lampInk = 12, lampColour = 14;  // outline class 5 draws in 12
     s.moveTo(100, 60);
     s.capture(frames + "/placing_ghost.png");
     s.call([&] {
-        f.note("ghostTop", shownPixel(115, 60));      // the lamp's outline, XORed on the floor
+        f.note("ghostTop", shownPixel(115, 60));  // the lamp's outline, XORed on the floor
         f.note("ghostRight", shownPixel(119, 70));
     });
     s.moveTo(130, 60);
     s.call([&] { f.note("oldGhostGone", shownPixel(115, 60)); });
     s.leftClick(200, 100);
-    s.rightClick(205, 110);    // selects the new lamp
+    s.rightClick(205, 110);  // selects the new lamp
     s.moveTo(250, 150);
     s.capture(frames + "/selected_ghost.png");
     s.call([&] { f.note("selectedTop", shownPixel(210, 100)); });
-    s.moveTo(2, 150);          // into the scroll margin
+    s.moveTo(2, 150);  // into the scroll margin
     s.capture(frames + "/margin_mark.png");
     s.call([&] { f.note("markShown", 140 - countShown(0, vb + 16, 9, vb + 29, back)); });
     s.moveTo(60, 150);
@@ -199,7 +199,7 @@ TEST(EditorFrames, EscTappedOnTheFirstHelpPageTurnsThePageAndTheEditorGoesOn) {
         f.note("page2Heading", countShown(100, 1, 230, 14, kInkHeading));
         f.note("page2Rule98", countShown(0, 98, 318, 98, kInkRule));
     });
-    s.clickBar(kHelpButton);   // "DONE"
+    s.clickBar(kHelpButton);  // "DONE"
     s.call([&] { f.note("editorFrame", shownPixel(10, vb + 2)); });
     s.leftClick(70, 80);
     s.escape();
@@ -222,7 +222,7 @@ TEST(EditorFrames, EscHeldOnAHelpPageLeavesTheEditorAndSaves) {
     EditorScript s;
     s.leftClick(70, 80);
     s.clickBar(kHelp);
-    s.clickBar(kHelpButton);   // on the second page now
+    s.clickBar(kHelpButton);  // on the second page now
     s.keyDown(keyByName("Esc"));
     s.wait(1500);
     s.call([&] {
@@ -242,13 +242,13 @@ TEST(EditorFrames, OutlineModeDrawsObjectsAndMarkersAsTheirOutlines) {
     Findings f(run.path("findings.txt"));
     EditorScript s;
     s.leftClick(100, 60);
-    s.moveTo(250, 150);   // the cursor's ghost away from the lamp
+    s.moveTo(250, 150);  // the cursor's ghost away from the lamp
     s.capture(framesDir("outline") + "/outline_mode.png");
     s.call([&] {
-        f.note("lampEdge", shownPixel(110, 60));     // outline class 5: ink 12
-        f.note("lampInside", shownPixel(110, 70));   // the image itself is not drawn
-        f.note("startEdge", shownPixel(160, 5));     // the start marker at (160, 0), class 1
-        f.note("finishEdge", shownPixel(50, 5));     // the finish marker at (50, 0), class 2
+        f.note("lampEdge", shownPixel(110, 60));    // outline class 5: ink 12
+        f.note("lampInside", shownPixel(110, 70));  // the image itself is not drawn
+        f.note("startEdge", shownPixel(160, 5));    // the start marker at (160, 0), class 1
+        f.note("finishEdge", shownPixel(50, 5));    // the finish marker at (50, 0), class 2
     });
     s.escape();
     expectCleanRun(run.run(s, {"-z"}));

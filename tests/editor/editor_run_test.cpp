@@ -23,17 +23,17 @@ void expectLevelFile(const std::vector<uint8_t>& file, const std::vector<LevelRe
 TEST(EditorRun, PlacesObjectsAndMarkersAtTheCursorTipAndIgnoresTypedKeys) {
     EditorRun run;
     EditorScript s;
-    s.leftClick(100, 50);        // kind 0 at the cursor's tip
-    s.clickBar(kObject, 2);      // kind 2, the fist
+    s.leftClick(100, 50);    // kind 0 at the cursor's tip
+    s.clickBar(kObject, 2);  // kind 2, the fist
     s.leftClick(200, 120);
-    s.key(keyByName("A"));       // typed characters are thrown away
+    s.key(keyByName("A"));  // typed characters are thrown away
     s.key(keyByName("1"));
     s.key(keyByName("Enter"));
     s.clickBar(kStart);
     s.leftClick(30, 40);
     s.clickBar(kFinish);
     s.leftClick(250, 60);
-    s.leftClick(10, 10);         // back in placing mode after the finish was set
+    s.leftClick(10, 10);  // back in placing mode after the finish was set
     s.escape();
     RunResult r = run.run(s);
     expectCleanRun(r);
@@ -52,7 +52,7 @@ TEST(EditorRun, PlacesObjectsAndMarkersAtTheCursorTipAndIgnoresTypedKeys) {
 
 struct CornerCase {
     const char* name;
-    std::vector<std::pair<BarPoint, std::pair<int, int>>> corners;   // button, then click
+    std::vector<std::pair<BarPoint, std::pair<int, int>>> corners;  // button, then click
     int16_t left, top, right, bottom;
 };
 
@@ -67,8 +67,8 @@ TEST_P(EditorCorners, SettingACornerPastTheOtherPushesItAHundredPixelsAway) {
         s.clickBar(button);
         s.leftClick(at.first, at.second);
     }
-    s.leftClick(60, 60);     // the corner bar still places objects
-    s.clickBar(kExit);       // not drawn on the corner bar, but it works there
+    s.leftClick(60, 60);  // the corner bar still places objects
+    s.clickBar(kExit);    // not drawn on the corner bar, but it works there
     expectCleanRun(run.run(s));
 
     LevelRecord want = defaultRecord();
@@ -86,12 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Left 250 passes right 200: right := 350; top 150 stays above bottom 200.
         CornerCase{"UpLeftPastRight", {{kUpLeft, {250, 150}}}, 250, 150, 350, 200},
         // Right 100 < left 250: left := 0; bottom 20 < top 150: top := -80.
-        CornerCase{"DownRightPastBoth", {{kUpLeft, {250, 150}}, {kDownRight, {100, 20}}},
-                   0, -80, 100, 20},
+        CornerCase{
+            "DownRightPastBoth", {{kUpLeft, {250, 150}}, {kDownRight, {100, 20}}}, 0, -80, 100, 20},
         // Equal edges are left as they are.
         CornerCase{"EqualEdges",
                    {{kUpLeft, {250, 150}}, {kDownRight, {100, 20}}, {kUpLeft, {100, 20}}},
-                   100, 20, 100, 20},
+                   100,
+                   20,
+                   100,
+                   20},
         CornerCase{"DownRightInside", {{kDownRight, {300, 170}}}, -200, -200, 300, 170}),
     [](const ::testing::TestParamInfo<CornerCase>& i) { return std::string(i.param.name); });
 
@@ -120,14 +123,14 @@ TEST(EditorRun, RightClickSelectsSecondRightClickErasesAndTheListCompacts) {
 TEST(EditorRun, PickingPrefersObjectsWithoutOutlineThenTheLastInTheList) {
     EditorRun run;
     EditorScript s;
-    s.leftClick(100, 100);       // O1: kind 0, 20 x 20 outlined square
+    s.leftClick(100, 100);  // O1: kind 0, 20 x 20 outlined square
     s.clickBar(kObject, 7);
-    s.leftClick(95, 112);        // S: kind 7, 30 x 10 box without outline
-    s.clickBar(kObject, 17);     // 7 + 17 wraps past 21 to kind 2
-    s.leftClick(104, 104);       // O2: kind 2, 16 x 24 outlined
-    s.rightClick(110, 117);      // inside all three: S wins
+    s.leftClick(95, 112);     // S: kind 7, 30 x 10 box without outline
+    s.clickBar(kObject, 17);  // 7 + 17 wraps past 21 to kind 2
+    s.leftClick(104, 104);    // O2: kind 2, 16 x 24 outlined
+    s.rightClick(110, 117);   // inside all three: S wins
     s.clickBar(kDelete);
-    s.rightClick(110, 117);      // inside O1 and O2: the later O2 wins
+    s.rightClick(110, 117);  // inside O1 and O2: the later O2 wins
     s.clickBar(kDelete);
     s.escape();
     expectCleanRun(run.run(s));
@@ -158,11 +161,11 @@ TEST_P(EditorScroll, HoldingTheRightButtonInTheMarginScrollsByFifty) {
         view.note("x", editScrollX);
         view.note("y", editScrollY);
     });
-    s.buttons(0);            // the release neither scrolls nor picks
-    s.leftClick(160, 80);    // an object at the cursor shows where the view is
+    s.buttons(0);          // the release neither scrolls nor picks
+    s.leftClick(160, 80);  // an object at the cursor shows where the view is
     s.escape();
-    expectCleanRun(run.run(s, c.mode200 ? std::vector<std::string>{"-f"}
-                                        : std::vector<std::string>{}));
+    expectCleanRun(
+        run.run(s, c.mode200 ? std::vector<std::string>{"-f"} : std::vector<std::string>{}));
 
     std::vector<uint8_t> file = run.levelFile();
     ASSERT_EQ(file.size(), sizeof(LevelRecord));
@@ -174,9 +177,7 @@ TEST_P(EditorScroll, HoldingTheRightButtonInTheMarginScrollsByFifty) {
     EXPECT_EQ(dy % 50, 0);
     EXPECT_EQ(dx > 0 ? 1 : dx < 0 ? -1 : 0, c.signX) << dx;
     EXPECT_EQ(dy > 0 ? 1 : dy < 0 ? -1 : 0, c.signY) << dy;
-    if (c.signX != 0 && c.signY != 0) {
-        EXPECT_EQ(std::abs(dx), std::abs(dy));
-    }
+    if (c.signX != 0 && c.signY != 0) { EXPECT_EQ(std::abs(dx), std::abs(dy)); }
     // The view as it was while the button was held: the release added nothing.
     auto held = view.read();
     EXPECT_EQ(held["x"], dx);
@@ -189,24 +190,25 @@ TEST_P(EditorScroll, HoldingTheRightButtonInTheMarginScrollsByFifty) {
     EXPECT_EQ(recordBytes(got), recordBytes(want));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Margins, EditorScroll,
-    ::testing::Values(ScrollCase{"Right", 317, 100, 1, 0, false},
-                      ScrollCase{"Left", 2, 100, -1, 0, false},
-                      ScrollCase{"Top", 160, 2, 0, -1, false},
-                      ScrollCase{"Bottom", 160, 188, 0, 1, false},
-                      ScrollCase{"TopRightCorner", 317, 2, 1, -1, false},
-                      ScrollCase{"BottomLeftCorner", 2, 188, -1, 1, false},
-                      ScrollCase{"Bottom200", 160, 157, 0, 1, true},
-                      ScrollCase{"AboveBottomMargin", 160, 184, 0, 0, false}),
-    [](const ::testing::TestParamInfo<ScrollCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Margins, EditorScroll,
+                         ::testing::Values(ScrollCase{"Right", 317, 100, 1, 0, false},
+                                           ScrollCase{"Left", 2, 100, -1, 0, false},
+                                           ScrollCase{"Top", 160, 2, 0, -1, false},
+                                           ScrollCase{"Bottom", 160, 188, 0, 1, false},
+                                           ScrollCase{"TopRightCorner", 317, 2, 1, -1, false},
+                                           ScrollCase{"BottomLeftCorner", 2, 188, -1, 1, false},
+                                           ScrollCase{"Bottom200", 160, 157, 0, 1, true},
+                                           ScrollCase{"AboveBottomMargin", 160, 184, 0, 0, false}),
+                         [](const ::testing::TestParamInfo<ScrollCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(EditorRun, ARightClickInTheMarginNeitherScrollsNorPicks) {
     EditorRun run;
     EditorScript s;
-    s.leftClick(1, 90);             // a lamp reaching into the left margin
-    s.instantRightClick(3, 100);    // on the lamp, but in the margin
-    s.rightClick(10, 100);          // selects the lamp (it would erase a selected one)
+    s.leftClick(1, 90);           // a lamp reaching into the left margin
+    s.instantRightClick(3, 100);  // on the lamp, but in the margin
+    s.rightClick(10, 100);        // selects the lamp (it would erase a selected one)
     s.escape();
     expectCleanRun(run.run(s));
     LevelRecord want = defaultRecord();
@@ -224,16 +226,16 @@ TEST(EditorRun, LevelStepsPastTenBackToZeroAndTheFileGrowsOneRecordPerNewLevel) 
         sizes.note("after" + std::to_string(step), ec ? -1 : long(bytes / sizeof(LevelRecord)));
     };
     EditorScript s;
-    s.leftClick(50, 50);                 // A on level 0
+    s.leftClick(50, 50);  // A on level 0
     for (int i = 1; i <= 10; ++i) {
         s.clickBar(kLevel);
         s.call([&, i] { noteRecords(i); });
     }
-    s.leftClick(70, 70);                 // B on level 10
-    s.clickBar(kLevel);                  // saves 10, back to level 0
+    s.leftClick(70, 70);  // B on level 10
+    s.clickBar(kLevel);   // saves 10, back to level 0
     s.call([&] { noteRecords(11); });
-    s.leftClick(90, 90);                 // C joins A on level 0 as read back
-    s.clickBar(kLevel);                  // saves 0, on to level 1
+    s.leftClick(90, 90);  // C joins A on level 0 as read back
+    s.clickBar(kLevel);   // saves 0, on to level 1
     s.call([&] { noteRecords(12); });
     s.escape();
     expectCleanRun(run.run(s));
@@ -252,7 +254,7 @@ TEST(EditorRun, LevelStepsPastTenBackToZeroAndTheFileGrowsOneRecordPerNewLevel) 
 
 struct DeleteCase {
     const char* name;
-    std::vector<BarPoint> arm;       // buttons that arm the mode (and come back to the main bar)
+    std::vector<BarPoint> arm;  // buttons that arm the mode (and come back to the main bar)
     std::function<void(LevelRecord&)> expect;
 };
 
@@ -275,11 +277,23 @@ TEST_P(EditorDelete, DeleteKeepsStartAndFinishModesAndCancelsCornerModes) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, EditorDelete,
     ::testing::Values(
-        DeleteCase{"Start", {kStart}, [](LevelRecord& r) { r.startX = 120; r.startY = 90; }},
-        DeleteCase{"Finish", {kFinish}, [](LevelRecord& r) { r.finishX = 120; r.finishY = 90; }},
-        DeleteCase{"UpLeft", {kBars, kUpLeft, kBars},
+        DeleteCase{"Start",
+                   {kStart},
+                   [](LevelRecord& r) {
+                       r.startX = 120;
+                       r.startY = 90;
+                   }},
+        DeleteCase{"Finish",
+                   {kFinish},
+                   [](LevelRecord& r) {
+                       r.finishX = 120;
+                       r.finishY = 90;
+                   }},
+        DeleteCase{"UpLeft",
+                   {kBars, kUpLeft, kBars},
                    [](LevelRecord& r) { addObject(r, placed(120, 90, 0, kImgLamp)); }},
-        DeleteCase{"DownRight", {kBars, kDownRight, kBars},
+        DeleteCase{"DownRight",
+                   {kBars, kDownRight, kBars},
                    [](LevelRecord& r) { addObject(r, placed(120, 90, 0, kImgLamp)); }}),
     [](const ::testing::TestParamInfo<DeleteCase>& i) { return std::string(i.param.name); });
 
@@ -291,7 +305,7 @@ TEST(EditorRun, AFullListRefusesTheNextObjectAndOtherRecordsStayByteForByte) {
     LevelRecord second = defaultRecord();
     second.backColour = 5;
     second.reserved = 0x55;
-    addObject(second, placed(-30, 40, 19, 1234));   // a stored image that only the editor resets
+    addObject(second, placed(-30, 40, 19, 1234));  // a stored image that only the editor resets
     LevelRecord third = defaultRecord();
     third.startX = -999;
     std::vector<uint8_t> file = recordBytes(full);
@@ -302,8 +316,8 @@ TEST(EditorRun, AFullListRefusesTheNextObjectAndOtherRecordsStayByteForByte) {
     writeBytes(run.path("game.lvl"), file);
 
     EditorScript s;
-    s.leftClick(10, 10);    // the 250th object
-    s.leftClick(30, 30);    // refused: the list is full
+    s.leftClick(10, 10);  // the 250th object
+    s.leftClick(30, 30);  // refused: the list is full
     s.escape();
     expectCleanRun(run.run(s));
 
@@ -314,14 +328,14 @@ TEST(EditorRun, AFullListRefusesTheNextObjectAndOtherRecordsStayByteForByte) {
 TEST(EditorRun, ImagesAreResetFromTheKindWhenLeavingAndUnknownKindsDoNoHarm) {
     EditorRun run;
     LevelRecord lv = defaultRecord();
-    addObject(lv, placed(100, 100, 7, 999));   // a stale image number
-    addObject(lv, placed(40, 40, 200, 77));    // a kind the program does not know
+    addObject(lv, placed(100, 100, 7, 999));  // a stale image number
+    addObject(lv, placed(40, 40, 200, 77));   // a kind the program does not know
     addObject(lv, placed(150, 60, 2, 0));
     writeBytes(run.path("game.lvl"), recordBytes(lv));
 
     EditorScript s;
-    s.rightClick(45, 45);     // nothing to pick at the unknown kind's place
-    s.rightClick(110, 105);   // selects the slab, whose box holds the cursor
+    s.rightClick(45, 45);    // nothing to pick at the unknown kind's place
+    s.rightClick(110, 105);  // selects the slab, whose box holds the cursor
     s.escape();
     expectCleanRun(run.run(s));
 
@@ -337,7 +351,7 @@ TEST(EditorRun, TheKeyboardMouseMovesThePointerAndSpacePlaces) {
     s.keyDown(keyByName("Right"));
     s.wait(300);
     s.keyUp(keyByName("Right"));
-    s.key(keyByName("Space"));      // the left button
+    s.key(keyByName("Space"));  // the left button
     s.key(keyByName("ScrollLock"));
     s.escape();
     expectCleanRun(run.run(s));
@@ -362,8 +376,8 @@ TEST(EditorRun, AnObjectCountBeyondTheSlotsDoesNoHarm) {
     writeBytes(run.path("game.lvl"), recordBytes(lv));
 
     EditorScript s;
-    s.leftClick(30, 30);      // refused: the list counts as full
-    s.rightClick(110, 105);   // picks the slab
+    s.leftClick(30, 30);     // refused: the list counts as full
+    s.rightClick(110, 105);  // picks the slab
     s.rightClick(110, 105);
     s.clickBar(kDelete);
     s.escape();

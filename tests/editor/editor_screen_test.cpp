@@ -29,11 +29,11 @@ struct FramePixel {
 TEST(EditorScreen, ButtonFrameIsBevelledTwoPixelsDarkAndLeavesTheOuterEdgeAlone) {
     // "EXIT" is 27 pixels wide: the frame runs from (10, 20) to (45, 35).
     const FramePixel cases[] = {
-        {11, 21, 15, 7},  {30, 21, 15, 7},  {11, 27, 15, 7},   // top and left
-        {44, 21, 7, 15},  {44, 27, 7, 15},  {43, 34, 7, 15},   // right, two lines thick
-        {20, 34, 7, 15},  {20, 33, 7, 15},  {11, 34, 7, 15},   // bottom, two lines thick
-        {10, 20, 8, 8},   {10, 30, 8, 8},   {45, 35, 8, 8},    // the outermost row and column
-        {45, 25, 8, 8},   {30, 35, 8, 8},   {30, 20, 8, 8},
+        {11, 21, 15, 7}, {30, 21, 15, 7}, {11, 27, 15, 7},  // top and left
+        {44, 21, 7, 15}, {44, 27, 7, 15}, {43, 34, 7, 15},  // right, two lines thick
+        {20, 34, 7, 15}, {20, 33, 7, 15}, {11, 34, 7, 15},  // bottom, two lines thick
+        {10, 20, 8, 8},  {10, 30, 8, 8},  {45, 35, 8, 8},   // the outermost row and column
+        {45, 25, 8, 8},  {30, 35, 8, 8},  {30, 20, 8, 8},
     };
     for (bool raised : {true, false}) {
         freshScreen();
@@ -58,7 +58,7 @@ TEST(EditorScreen, ButtonFrameIsBevelledTwoPixelsDarkAndLeavesTheOuterEdgeAlone)
 
 TEST(EditorScreen, GivenWidthAndHeightSizeTheFrame) {
     freshScreen();
-    drawButton(100, 50, 40, 13, "**", true);   // frame to (148, 63)
+    drawButton(100, 50, 40, 13, "**", true);  // frame to (148, 63)
     EXPECT_EQ(pagePixel(147, 52), 7);
     EXPECT_EQ(pagePixel(146, 62), 7);
     EXPECT_EQ(pagePixel(148, 52), 8);
@@ -66,12 +66,11 @@ TEST(EditorScreen, GivenWidthAndHeightSizeTheFrame) {
 }
 
 TEST(EditorScreen, KindNamesAreTheBarTexts) {
-    const char* names[] = {"Lamp (Rgh)",  "Lamp (Left)", "Fist",       "House",
-                           "Ice man",     "Disk",        "Water fly",  "Slab",
-                           "Up arrow",    "Right arrow", "Station",    "Beer",
-                           "Dwn arrow",   "Bus (Left)",  "Bus (Right)", "Hrzntl way",
-                           "Vrtcl way",   "Fir-tree",    "Left arrow", "Enemy",
-                           "Score bar",   "Invisible"};
+    const char* names[] = {"Lamp (Rgh)", "Lamp (Left)", "Fist",      "House",      "Ice man",
+                           "Disk",       "Water fly",   "Slab",      "Up arrow",   "Right arrow",
+                           "Station",    "Beer",        "Dwn arrow", "Bus (Left)", "Bus (Right)",
+                           "Hrzntl way", "Vrtcl way",   "Fir-tree",  "Left arrow", "Enemy",
+                           "Score bar",  "Invisible"};
     for (int k = 0; k < 22; ++k) EXPECT_EQ(kindName(uint8_t(k)), names[k]) << k;
     EXPECT_EQ(kindName(22), "");
 }

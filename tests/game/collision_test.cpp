@@ -103,11 +103,11 @@ TEST_F(CollisionTest, GivesUpAfterEightLaps) {
 
 TEST(SegmentsCross, BoundsIncludedParallelNever) {
     EXPECT_TRUE(segmentsCross(0, 0, 10, 10, 0, 10, 10, 0));
-    EXPECT_TRUE(segmentsCross(0, 5, 10, 5, 10, 0, 10, 10));    // meets at the probe's end
+    EXPECT_TRUE(segmentsCross(0, 5, 10, 5, 10, 0, 10, 10));  // meets at the probe's end
     EXPECT_FALSE(segmentsCross(0, 5, 9, 5, 10, 0, 10, 10));
-    EXPECT_FALSE(segmentsCross(0, 0, 10, 10, 0, 1, 10, 11));   // parallel
-    EXPECT_FALSE(segmentsCross(0, 0, 10, 10, 5, 5, 20, 20));   // collinear
-    EXPECT_FALSE(segmentsCross(0, 0, 10, 10, 20, 0, 30, -10)); // lines meet outside both
+    EXPECT_FALSE(segmentsCross(0, 0, 10, 10, 0, 1, 10, 11));    // parallel
+    EXPECT_FALSE(segmentsCross(0, 0, 10, 10, 5, 5, 20, 20));    // collinear
+    EXPECT_FALSE(segmentsCross(0, 0, 10, 10, 20, 0, 30, -10));  // lines meet outside both
 }
 
 }  // namespace

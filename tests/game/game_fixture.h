@@ -28,15 +28,15 @@ namespace gametest {
 // outline around its whole box, stored closed (the first point repeated at the end), so
 // that all four sides are tested edges.
 enum FixtureImage : uint16_t {
-    kImgBlank = 0,   // 8 x 8, no outline
-    kImgHero,        // 40 x 50
-    kImgFinish,      // 20 x 20
-    kImgSlab,        // 200 x 20
-    kImgBox,         // 20 x 20
-    kImgWall,        // 20 x 100
-    kImgSmall,       // 10 x 10
-    kImgBus,         // 120 x 40
-    kImgEnemy,       // 50 x 60
+    kImgBlank = 0,  // 8 x 8, no outline
+    kImgHero,       // 40 x 50
+    kImgFinish,     // 20 x 20
+    kImgSlab,       // 200 x 20
+    kImgBox,        // 20 x 20
+    kImgWall,       // 20 x 100
+    kImgSmall,      // 10 x 10
+    kImgBus,        // 120 x 40
+    kImgEnemy,      // 50 x 60
     kImgFixtureCount
 };
 
@@ -108,8 +108,8 @@ inline LevelRecord defaultRecord() {
     return r;
 }
 
-inline PlacedObject placed(int16_t x, int16_t y, uint8_t kind, uint16_t image,
-                           uint8_t phase = 0, uint8_t counter = 0) {
+inline PlacedObject placed(int16_t x, int16_t y, uint8_t kind, uint16_t image, uint8_t phase = 0,
+                           uint8_t counter = 0) {
     PlacedObject o{};
     o.x = x;
     o.y = y;
@@ -148,11 +148,10 @@ protected:
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_);
         KvtFile f;
-        f.images = {rectImage("BLANK", 8, 8, false), rectImage("HERO", 40, 50),
-                    rectImage("FINISH", 20, 20),     rectImage("SLAB", 200, 20),
-                    rectImage("BOX", 20, 20),        rectImage("WALL", 20, 100),
-                    rectImage("SMALL", 10, 10),      rectImage("BUS", 120, 40),
-                    rectImage("ENEMY", 50, 60)};
+        f.images = {
+            rectImage("BLANK", 8, 8, false), rectImage("HERO", 40, 50), rectImage("FINISH", 20, 20),
+            rectImage("SLAB", 200, 20),      rectImage("BOX", 20, 20),  rectImage("WALL", 20, 100),
+            rectImage("SMALL", 10, 10),      rectImage("BUS", 120, 40), rectImage("ENEMY", 50, 60)};
         f.firstColour = 0;
         f.lastColour = 15;
         ASSERT_TRUE(writeKvt(dir_ + "/fixture.kvt", f));

@@ -16,9 +16,9 @@
 #include "game/game_loop.h"
 #include "game/level.h"
 #include "game/world.h"
+#include "game_fixture.h"
 #include "graphics/library.h"
 #include "input/timer.h"
-#include "game_fixture.h"
 #include "kvt_writer.h"
 #include "platform/scripted.h"
 #include "shell/shell.h"
@@ -79,8 +79,7 @@ protected:
 
     void writeLevels(const std::vector<LevelRecord>& records) {
         std::ofstream f(dir / "game.lvl", std::ios::binary);
-        for (const LevelRecord& r : records)
-            f.write(reinterpret_cast<const char*>(&r), sizeof r);
+        for (const LevelRecord& r : records) f.write(reinterpret_cast<const char*>(&r), sizeof r);
     }
 
     RunResult run(std::vector<std::string> args, std::vector<ScriptStep> script,
@@ -138,10 +137,12 @@ TEST_F(GameRun, WorldPaceDoesNotFollowTheFrameRate) {
     for (const char* pacing : {"-n", "-9"}) {
         fs::remove(dir / "notes.txt");
         writeLevels({openLevel(3)});
-        auto worldX = [] { return std::to_string(scrollX + heroX) + " " + std::to_string(frameCount); };
-        RunResult r = run({"-m", "-n", "-v", pacing},
-                          {note(400, worldX), key(500, "Right", true), key(2500, "Right", false),
-                           note(2600, worldX)});
+        auto worldX = [] {
+            return std::to_string(scrollX + heroX) + " " + std::to_string(frameCount);
+        };
+        RunResult r =
+            run({"-m", "-n", "-v", pacing}, {note(400, worldX), key(500, "Right", true),
+                                             key(2500, "Right", false), note(2600, worldX)});
         EXPECT_EQ(r.exitCode, 0) << pacing;
         EXPECT_NE(r.output.find(" - OK\r\n"), std::string::npos) << pacing << r.output;
         const auto n = notes();
@@ -155,9 +156,9 @@ TEST_F(GameRun, WorldPaceDoesNotFollowTheFrameRate) {
         EXPECT_GE(x1 - x0, 330) << pacing;
         EXPECT_LE(x1 - x0, 370) << pacing;
         if (std::string(pacing) == "-9")
-            EXPECT_LE(f1 - f0, 25);   // about 10 frames per second
+            EXPECT_LE(f1 - f0, 25);  // about 10 frames per second
         else
-            EXPECT_GE(f1 - f0, 50);   // the flip's retrace and the next one: about 30 per second
+            EXPECT_GE(f1 - f0, 50);  // the flip's retrace and the next one: about 30 per second
     }
     EXPECT_LE(std::abs(walked["-n"] - walked["-9"]), 20);
 }
@@ -212,9 +213,9 @@ TEST_F(GameRun, PlainBackgroundFillsThePageWithTheLevelColour) {
                             uint32_t(dac[11] * 255 / 63);
         auto at = [&](int x, int y) { return px[size_t(y) * 320 + x]; };
         std::ostringstream o;
-        o << (at(300, 230) == at(300, 5)) << (at(170, 110) != at(300, 5)) << " "
-          << std::hex << (at(300, 5) & 0xFCFCFC) << " " << (c3 & 0xFCFCFC) << " "
-          << std::dec << displayHeight();
+        o << (at(300, 230) == at(300, 5)) << (at(170, 110) != at(300, 5)) << " " << std::hex
+          << (at(300, 5) & 0xFCFCFC) << " " << (c3 & 0xFCFCFC) << " " << std::dec
+          << displayHeight();
         return o.str();
     };
     RunResult r = run({"-m", "-n"}, {note(300, look)});

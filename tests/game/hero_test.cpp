@@ -50,7 +50,7 @@ TEST_F(HeroTest, FallFromRestMoves2_2_4_6_8) {
         const int before = worldY();
         stepAt(uint16_t(1000 + t));
         EXPECT_EQ(worldY() - before, moves[t - 1]) << t;
-        EXPECT_EQ(heroImage, 518);  // falling, never faced right
+        EXPECT_EQ(heroImage, 518);            // falling, never faced right
         EXPECT_EQ(heroY, 80 + moves[t - 1]);  // the view caught up before the move
     }
 }

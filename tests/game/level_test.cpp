@@ -87,7 +87,7 @@ TEST_F(LevelFileTest, UntrustedRecordsAreNotUsed) {
     LevelRecord tooMany = sampleRecord(1);
     tooMany.objectCount = 251;
     LevelRecord dirty = sampleRecord(2, 2);
-    dirty.objects[2] = placed(5, 5, kEnemy, 7);   // a free slot that is not zero
+    dirty.objects[2] = placed(5, 5, kEnemy, 7);  // a free slot that is not zero
     dirty.objects[250] = placed(9, 9, kFist, 3);
     writeFile(path("game.lvl"), fileOfRecords({tooMany, dirty}));
     ASSERT_TRUE(readLevel(0));

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(ObjectsTest, ShotFliesAndEndsOnTheFloorOrAnObject) {
     currentLevel.boundBottom = 500;
-    addEffect(600, 500, 4);   // at the floor: ends at once
+    addEffect(600, 500, 4);  // at the floor: ends at once
     addEffect(-100, 300, 3);
     shotStep();
     ASSERT_EQ(effectCount, 2);
@@ -175,10 +175,10 @@ TEST_F(ObjectsTest, FollowersNeed70_140_210Pixels) {
 
 TEST_F(ObjectsTest, EnemyBacksOffOrRunsTowardTheHero) {
     currentLevel.boundBottom = int16_t(kHy + 60);  // enemies at kHy stand on the floor
-    addObject(placed(int16_t(kHx + 50), kHy, kEnemy, kImgEnemy));    // too near: backs off
-    addObject(placed(int16_t(kHx - 300), kHy, kEnemy, kImgEnemy));   // far: runs toward
-    addObject(placed(int16_t(kHx + 400), kHy, kEnemy, kImgEnemy));   // out of reach
-    addObject(placed(kHx, int16_t(kHy + 200), kEnemy, kImgEnemy));   // out of reach below
+    addObject(placed(int16_t(kHx + 50), kHy, kEnemy, kImgEnemy));   // too near: backs off
+    addObject(placed(int16_t(kHx - 300), kHy, kEnemy, kImgEnemy));  // far: runs toward
+    addObject(placed(int16_t(kHx + 400), kHy, kEnemy, kImgEnemy));  // out of reach
+    addObject(placed(kHx, int16_t(kHy + 200), kEnemy, kImgEnemy));  // out of reach below
     creaturesStep();
     EXPECT_EQ(obj(0).x, kHx + 57);
     EXPECT_EQ(obj(0).image, 301);  // walking right, frame 1
@@ -202,10 +202,10 @@ TEST_F(ObjectsTest, EnemyStopsAtAnEdgeAndAims) {
     addObject(placed(int16_t(kHx + 50), kHy, kEnemy, kImgEnemy));
     creaturesStep();
     EXPECT_EQ(obj(0).x, kHx + 50);
-    EXPECT_EQ(obj(0).image, 308);        // aiming left: the hero is to its left
+    EXPECT_EQ(obj(0).image, 308);  // aiming left: the hero is to its left
     EXPECT_EQ(obj(0).phase & 0x08, 0x08);
     creaturesStep();
-    EXPECT_EQ(obj(0).image, 309);        // the shooting pose follows the aiming one
+    EXPECT_EQ(obj(0).image, 309);  // the shooting pose follows the aiming one
     ASSERT_EQ(effectCount, 1);
     EXPECT_EQ(effects[0].kind, 4);
     EXPECT_EQ(effects[0].x, kHx + 50 - 11);
@@ -290,11 +290,11 @@ TEST_F(ObjectsTest, DamageStopsAtTheLastFrame) {
 
 TEST_F(ObjectsTest, BombOnTheFloorOrTheHeroOrOutOfLifeDamagesNothing) {
     currentLevel.boundBottom = 300;
-    addObject(placed(95, 300, kHouse, kImgBox));   // below the floor line
-    addMissile(100, 296, 312, 500, 1, 0);          // lands on the floor
+    addObject(placed(95, 300, kHouse, kImgBox));                       // below the floor line
+    addMissile(100, 296, 312, 500, 1, 0);                              // lands on the floor
     addMissile(int16_t(kHx + 35), int16_t(kHy + 10), 312, 500, 1, 0);  // on the hero
-    addMissile(-500, -500, 312, 1, 1, 0);          // its life runs out
-    addMissile(-500, -900, 312, 9, 1, 0);          // falls on
+    addMissile(-500, -500, 312, 1, 1, 0);                              // its life runs out
+    addMissile(-500, -900, 312, 9, 1, 0);                              // falls on
     const int32_t before = score;
     // Each removal makes the next bomb wait: the first update ends the floor bomb and the
     // spent one, the second the one on the hero, and only the third moves the last bomb.
@@ -440,7 +440,7 @@ TEST_F(ObjectsTest, BusCarriesTheHeroAndEndsAtOnceWhenHeLeavesInItsColumn) {
     standingOn = 0;
     updateBuses();
     ASSERT_EQ(busRideCount, 1);
-    EXPECT_EQ(obj(0).x, 120);     // the new ride drives from the next update on
+    EXPECT_EQ(obj(0).x, 120);  // the new ride drives from the next update on
     EXPECT_EQ(obj(0).image, 314);
     updateBuses();
     EXPECT_EQ(obj(0).x, 115);
@@ -448,7 +448,7 @@ TEST_F(ObjectsTest, BusCarriesTheHeroAndEndsAtOnceWhenHeLeavesInItsColumn) {
     standingOn = -1;
     updateBuses();
     EXPECT_EQ(obj(0).x, 110);
-    EXPECT_EQ(busRideCount, 0);   // back in the column 100 .. 149
+    EXPECT_EQ(busRideCount, 0);  // back in the column 100 .. 149
     EXPECT_EQ(heroX, kHx - 5);
 }
 
@@ -467,9 +467,9 @@ TEST_F(ObjectsTest, BusTurnsAtTheBoundAndStopsInItsStartColumn) {
         ++updates;
     }
     EXPECT_EQ(busRideCount, 0);
-    EXPECT_EQ(lowest, 30);          // turned where x + 5 fell below the left bound
-    EXPECT_EQ(obj(0).x, 100);       // stopped on entering its start column
-    EXPECT_EQ(obj(0).image, 315);   // facing right
+    EXPECT_EQ(lowest, 30);         // turned where x + 5 fell below the left bound
+    EXPECT_EQ(obj(0).x, 100);      // stopped on entering its start column
+    EXPECT_EQ(obj(0).image, 315);  // facing right
 }
 
 TEST_F(ObjectsTest, BusTurnsAtAnObstacleAndShakesNearTheRightBound) {

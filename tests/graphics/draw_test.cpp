@@ -1,6 +1,6 @@
 // Drawing bitmaps, glyphs and captures on the draw page.
-#include "graphics_fixture.h"
 #include "graphics/lines.h"
+#include "graphics_fixture.h"
 #include "packer.h"
 
 #include <random>
@@ -24,7 +24,8 @@ TEST_F(Draw, PlainBitmapLandsPixelForPixelAndClipsAtEachEdge) {
     setTransparentKey(0);
     drawImage(10, 20, bm.data());
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 9; ++x) ASSERT_EQ(pixelAt(0, 10 + x, 20 + y), pat(x, y)) << x << "," << y;
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(pixelAt(0, 10 + x, 20 + y), pat(x, y)) << x << "," << y;
     EXPECT_EQ(pixelAt(0, 19, 20), 0);
     EXPECT_EQ(pixelAt(0, 10, 25), 0);
     EXPECT_EQ(vgaSeqReg(0x02), 1 << ((10 + 3) & 3)) << "map mask left at the last plane";
@@ -83,7 +84,8 @@ TEST_F(Draw, HeightsAbove255DrawHeightMod256Rows) {
     setTransparentKey(0);
     drawImage(0, 0, bm.data());
     EXPECT_EQ(pixelAt(0, 0, 43), uint8_t(pat(0, 43)));
-    EXPECT_EQ(pixelAt(0, 1, 43), uint8_t(pat(1, 43))) << "block 1 found past all 300 rows of block 0";
+    EXPECT_EQ(pixelAt(0, 1, 43), uint8_t(pat(1, 43)))
+        << "block 1 found past all 300 rows of block 0";
     EXPECT_EQ(pixelAt(0, 0, 44), 0);
 }
 

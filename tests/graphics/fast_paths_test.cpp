@@ -4,8 +4,8 @@
 // machine, over positions and clip limits that reach every edge and the 16-bit wrap.
 #include <random>
 
-#include "graphics_fixture.h"
 #include "graphics/lines.h"
+#include "graphics_fixture.h"
 
 namespace {
 
@@ -66,14 +66,14 @@ struct ImageCase {
 
 const ImageCase kImageCases[] = {
     {100, 80, 319, 239, 40, 50, 0},
-    {-3, 10, 319, 190, 40, 50, 255},     // loses its first three columns
-    {-150, -20, 319, 190, 400, 70, 0},   // wider than the screen, both edges cut
-    {300, 180, 319, 190, 41, 33, 0},     // right and bottom edges
-    {319, 0, 319, 239, 9, 9, 255},       // only its first column shows
-    {13, 7, 100, 50, 64, 60, 0},         // a small clip window
-    {-40, 5, -1, 239, 90, 20, 0},        // a clip limit of 65,535: columns past the wrap show too
-    {-32768, 3, 319, 239, 300, 4, 0},    // far left: nothing shows
-    {2, 230, 319, 239, 30, 300, 0},      // height above 255: 44 rows, clipped at the bottom
+    {-3, 10, 319, 190, 40, 50, 255},    // loses its first three columns
+    {-150, -20, 319, 190, 400, 70, 0},  // wider than the screen, both edges cut
+    {300, 180, 319, 190, 41, 33, 0},    // right and bottom edges
+    {319, 0, 319, 239, 9, 9, 255},      // only its first column shows
+    {13, 7, 100, 50, 64, 60, 0},        // a small clip window
+    {-40, 5, -1, 239, 90, 20, 0},       // a clip limit of 65,535: columns past the wrap show too
+    {-32768, 3, 319, 239, 300, 4, 0},   // far left: nothing shows
+    {2, 230, 319, 239, 30, 300, 0},     // height above 255: 44 rows, clipped at the bottom
 };
 
 TEST(FastPaths, ImagesAndGlyphsDrawExactlyAsPixelByPixel) {
@@ -84,17 +84,20 @@ TEST(FastPaths, ImagesAndGlyphsDrawExactlyAsPixelByPixel) {
         pixels[0] = 7;
         const std::vector<uint8_t> bitmap = planarBitmap(c.width, c.height, pixels);
         for (bool glyph : {false, true}) {
-            const std::string where = "image at " + std::to_string(c.x) + "," + std::to_string(c.y) +
-                                      " clip " + std::to_string(c.clipX) + "," +
-                                      std::to_string(c.clipY) + (glyph ? " as glyph" : "");
+            const std::string where = "image at " + std::to_string(c.x) + "," +
+                                      std::to_string(c.y) + " clip " + std::to_string(c.clipX) +
+                                      "," + std::to_string(c.clipY) + (glyph ? " as glyph" : "");
             auto draw = [&](bool byRule) {
                 startNoisy(c.clipX, c.clipY);
                 selectDrawPage(1);
                 setTransparentKey(c.key);
                 setColourPair(0x0905);
-                if (byRule) drawByRule(c.x, c.y, bitmap.data(), glyph);
-                else if (glyph) drawGlyph(c.x, c.y, bitmap.data());
-                else drawImage(c.x, c.y, bitmap.data());
+                if (byRule)
+                    drawByRule(c.x, c.y, bitmap.data(), glyph);
+                else if (glyph)
+                    drawGlyph(c.x, c.y, bitmap.data());
+                else
+                    drawImage(c.x, c.y, bitmap.data());
                 return planesNow();
             };
             EXPECT_TRUE(draw(false) == draw(true)) << where;
@@ -111,16 +114,20 @@ void lineByRule(int x1, int y1, int x2, int y2) {
     if (dx >= dy) {
         int e = 2 * dy - dx;
         for (int i = 1; i <= dx; ++i) {
-            if (e > 0) y += sy, e += 2 * (dy - dx);
-            else e += 2 * dy;
+            if (e > 0)
+                y += sy, e += 2 * (dy - dx);
+            else
+                e += 2 * dy;
             x += sx;
             plotPixel(int16_t(x), int16_t(y));
         }
     } else {
         int e = 2 * dx - dy;
         for (int i = 1; i <= dy; ++i) {
-            if (e > 0) x += sx, e += 2 * (dx - dy);
-            else e += 2 * dx;
+            if (e > 0)
+                x += sx, e += 2 * (dx - dy);
+            else
+                e += 2 * dx;
             y += sy;
             plotPixel(int16_t(x), int16_t(y));
         }
@@ -132,18 +139,19 @@ TEST(FastPaths, LinesPlotExactlyTheirOnScreenSteps) {
         int16_t x1, y1, x2, y2;
     };
     std::vector<Line> lines = {
-        {-3000, -3000, 3000, -3000}, {-3000, 100, 3000, 100},   {-3000, 100, 3000, 120},
-        {3000, 120, -3000, 100},     {150, -3000, 160, 3000},   {160, 3000, 150, -3000},
-        {-500, -400, 800, 700},      {800, 700, -500, -400},    {0, 0, 319, 239},
-        {318, 0, 318, 500},          {-32768, 5, 32767, 200},   {5, 32767, 200, -32768},
-        {400, 10, 500, 200},         {-100, 50, -1, 60},        {10, 10, 10, 10},
+        {-3000, -3000, 3000, -3000}, {-3000, 100, 3000, 100}, {-3000, 100, 3000, 120},
+        {3000, 120, -3000, 100},     {150, -3000, 160, 3000}, {160, 3000, 150, -3000},
+        {-500, -400, 800, 700},      {800, 700, -500, -400},  {0, 0, 319, 239},
+        {318, 0, 318, 500},          {-32768, 5, 32767, 200}, {5, 32767, 200, -32768},
+        {400, 10, 500, 200},         {-100, 50, -1, 60},      {10, 10, 10, 10},
     };
     std::mt19937 rng(9);
     for (int i = 0; i < 40; ++i) {
         auto r = [&] { return int16_t(int(rng() % 4000) - 2000); };
         lines.push_back({r(), r(), r(), r()});
     }
-    const std::pair<int16_t, int16_t> clips[] = {{319, 190}, {319, 239}, {0, 0}, {100, 300}, {-1, 239}};
+    const std::pair<int16_t, int16_t> clips[] = {
+        {319, 190}, {319, 239}, {0, 0}, {100, 300}, {-1, 239}};
     for (auto [clipX, clipY] : clips) {
         for (const Line& l : lines) {
             // XOR shows a pixel plotted twice as well as one left out.
@@ -151,13 +159,14 @@ TEST(FastPaths, LinesPlotExactlyTheirOnScreenSteps) {
                 startNoisy(clipX, clipY);
                 setRasterOp(24);
                 setInk(0x5A);
-                if (byRule) lineByRule(l.x1, l.y1, l.x2, l.y2);
-                else drawLine(l.x1, l.y1, l.x2, l.y2);
+                if (byRule)
+                    lineByRule(l.x1, l.y1, l.x2, l.y2);
+                else
+                    drawLine(l.x1, l.y1, l.x2, l.y2);
                 return planesNow();
             };
-            EXPECT_TRUE(draw(false) == draw(true))
-                << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2 << " clip " << clipX << ","
-                << clipY;
+            EXPECT_TRUE(draw(false) == draw(true)) << l.x1 << "," << l.y1 << " to " << l.x2 << ","
+                                                   << l.y2 << " clip " << clipX << "," << clipY;
         }
     }
 }

@@ -13,7 +13,9 @@ protected:
         ASSERT_FALSE(libraryDisabled);
         setWorkBufferSize(65000);
     }
-    std::string save(const std::string& name, const KvtFile& f) { return dir.write(name, kvtBytes(f)); }
+    std::string save(const std::string& name, const KvtFile& f) {
+        return dir.write(name, kvtBytes(f));
+    }
     TempDir dir;
 };
 
@@ -110,11 +112,21 @@ TEST_F(Images, SpoiledFilesGiveTheirCodesAndUnloadEarlierImages) {
     const std::vector<Spoil> cases = {
         {"header check", [](auto& b) { b[5] ^= 1; }, 8},
         {"header end below 7", [](auto& b) { b[4] = 6; }, 8},
-        {"no images", [&](auto& b) { b[dirOff] = 0; b[dirOff + 1] = 0; }, 6},
+        {"no images",
+         [&](auto& b) {
+             b[dirOff] = 0;
+             b[dirOff + 1] = 0;
+         },
+         6},
         {"directory cut short", [&](auto& b) { b.resize(rec1 + 50); }, 5},
         {"palette missing", [&](auto& b) { b.resize(paletteAt); }, 7},
         {"palette cut short", [&](auto& b) { b.resize(paletteAt + 2 + 700); }, 7},
-        {"first above last", [&](auto& b) { b[paletteAt] = 1; b[paletteAt + 1] = 2; }, 13},
+        {"first above last",
+         [&](auto& b) {
+             b[paletteAt] = 1;
+             b[paletteAt + 1] = 2;
+         },
+         13},
         {"data offset 0", [&](auto& b) { setLong(b, rec0 + 1, 0); }, 12},
         {"data offset negative", [&](auto& b) { setLong(b, rec0 + 1, 0xFFFFFFF0u); }, 12},
         {"bitmap past the loaded part", [&](auto& b) { setLong(b, rec1 + 1, dirOff - 10); }, 12},

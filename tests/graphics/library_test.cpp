@@ -1,6 +1,6 @@
 // Display modes, video pages, the palette and the library's lifecycle.
-#include "graphics_fixture.h"
 #include "graphics/text.h"
+#include "graphics_fixture.h"
 #include "platform/scripted.h"
 
 namespace {
@@ -49,7 +49,7 @@ TEST(Mode240, ProgramsTheRegistersAndTheBasePalette) {
     expectColour(7, 32, 32, 32);
     expectColour(8, 12, 12, 12);
     expectColour(15, 63, 63, 63);
-    expectColour(17, 0, 0, 0);   // blackened
+    expectColour(17, 0, 0, 0);  // blackened
     expectColour(254, 0, 0, 0);
     EXPECT_EQ(clipRight, 319);
     EXPECT_EQ(clipBottom, 239);
@@ -115,7 +115,8 @@ TEST(Pages, CopyMovesRowsUpToCopyLastRowThroughTheLatches) {
         selectDrawPage(2);
         for (int x = 0; x < 320; x += 37) {
             selectPlane(uint8_t(x & 3));
-            for (int y = 0; y < 240; ++y) vgaWrite(uint16_t(38400 + 80 * y + x / 4), uint8_t(1 + y % 200));
+            for (int y = 0; y < 240; ++y)
+                vgaWrite(uint16_t(38400 + 80 * y + x / 4), uint8_t(1 + y % 200));
         }
         setClip(319, int16_t(lastRow));
         copyDrawPageTo(1);

@@ -1,8 +1,8 @@
 // Pixels, lines and outlines through the raster operation.
 #include <set>
 
-#include "graphics_fixture.h"
 #include "graphics/lines.h"
+#include "graphics_fixture.h"
 
 namespace {
 

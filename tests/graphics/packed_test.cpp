@@ -12,11 +12,34 @@ namespace {
 
 // Three nodes: root (inner, children at 8 and 16), leaf 'A', leaf 'B'; then L and bits.
 std::vector<uint8_t> worked(uint16_t nodeWord, uint16_t length, std::vector<uint8_t> bits) {
-    std::vector<uint8_t> s = {uint8_t(nodeWord), uint8_t(nodeWord >> 8),
-                              3, 0, 0xFF, 0xFF, 8, 0, 16, 0,
-                              1, 0, 0x41, 0, 0, 0, 0, 0,
-                              2, 0, 0x42, 0, 0, 0, 0, 0,
-                              uint8_t(length), uint8_t(length >> 8)};
+    std::vector<uint8_t> s = {uint8_t(nodeWord),
+                              uint8_t(nodeWord >> 8),
+                              3,
+                              0,
+                              0xFF,
+                              0xFF,
+                              8,
+                              0,
+                              16,
+                              0,
+                              1,
+                              0,
+                              0x41,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              2,
+                              0,
+                              0x42,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              uint8_t(length),
+                              uint8_t(length >> 8)};
     s.insert(s.end(), bits.begin(), bits.end());
     return s;
 }
@@ -72,9 +95,7 @@ void expectRoundTrip(const std::vector<uint8_t>& data, bool marked, int lowByte)
     const auto s = packStream(data, marked, lowByte);
     const uint16_t nodeWord = uint16_t(s[0] | s[1] << 8);
     EXPECT_EQ((nodeWord & 0x8000) != 0, marked);
-    if (lowByte >= 0) {
-        EXPECT_EQ(s[0], lowByte);
-    }
+    if (lowByte >= 0) { EXPECT_EQ(s[0], lowByte); }
     const uint16_t nodes = nodeWord & 0x7FFF;
     EXPECT_EQ(s[2 + 2] | s[2 + 3] << 8, 0xFFFF) << "the root is an inner node";
     EXPECT_EQ(s[2] | s[3] << 8, data.size() & 0xFFFF) << "the root's weight is L";
@@ -84,7 +105,8 @@ void expectRoundTrip(const std::vector<uint8_t>& data, bool marked, int lowByte)
     EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
     EXPECT_EQ(out.back(), 0xA5);
     std::vector<uint8_t> checked(data.size());
-    EXPECT_TRUE(unpackChecked(s.data(), uint32_t(s.size()), checked.data(), uint32_t(checked.size())));
+    EXPECT_TRUE(
+        unpackChecked(s.data(), uint32_t(s.size()), checked.data(), uint32_t(checked.size())));
     EXPECT_EQ(checked, data);
 }
 
@@ -93,7 +115,8 @@ TEST(PackStream, RoundTripsRandomSkewedAndOneSymbolData) {
     std::vector<uint8_t> uniform(65535), skewed(5000), two(17);
     for (auto& b : uniform) b = uint8_t(rng());
     // Geometric frequencies make the longest codes the tree can have.
-    for (auto& b : skewed) b = uint8_t(std::min<int>(40, std::geometric_distribution<int>(0.5)(rng)));
+    for (auto& b : skewed)
+        b = uint8_t(std::min<int>(40, std::geometric_distribution<int>(0.5)(rng)));
     for (size_t i = 0; i < two.size(); ++i) two[i] = i % 3 ? 'x' : 'y';
     expectRoundTrip(uniform, false, -1);
     expectRoundTrip(skewed, true, -1);

@@ -1,15 +1,15 @@
 // Text in the built-in font: advances, widths, glyph shapes and clipping.
-#include "graphics_fixture.h"
 #include "graphics/text.h"
+#include "graphics_fixture.h"
 
 namespace {
 
 const int kAdvance[] = {
-    4, 4, 5, 7, 6, 10, 9, 4, 4, 4, 6, 6, 4, 4, 4, 4,      6, 5, 6, 6, 6, 6, 6, 6, 6, 6, 4, 4, 6, 6, 6, 5,
-    10, 8, 7, 7, 8, 7, 7, 8, 8, 4, 5, 9, 7, 10, 8, 8,     7, 8, 8, 5, 8, 8, 8, 12, 8, 8, 7, 5, 4, 4, 5, 7,
-    4, 6, 5, 5, 6, 5, 6, 6, 7, 4, 4, 6, 4, 10, 7, 6,      6, 6, 5, 4, 4, 6, 7, 8, 6, 7, 6, 4, 4, 5, 6, 7,
-    8, 7, 7, 7, 8, 7, 10, 6, 8, 8, 8, 7, 10, 8, 8, 8,     7, 7, 8, 9, 8, 8, 8, 8, 10, 10, 8, 10, 7, 7, 11, 7,
-    6, 6, 5, 5, 6, 5, 8, 4, 7, 7, 6, 6, 8, 7, 6, 7,
+    4, 4, 5, 7,  6,  10, 9, 4,  4, 4, 6,  6, 4, 4, 4, 4,  6,  5, 6, 6,  6, 6,  6, 6, 6, 6, 4,  4, 6,
+    6, 6, 5, 10, 8,  7,  7, 8,  7, 7, 8,  8, 4, 5, 9, 7,  10, 8, 8, 7,  8, 8,  5, 8, 8, 8, 12, 8, 8,
+    7, 5, 4, 4,  5,  7,  4, 6,  5, 5, 6,  5, 6, 6, 7, 4,  4,  6, 4, 10, 7, 6,  6, 6, 5, 4, 4,  6, 7,
+    8, 6, 7, 6,  4,  4,  5, 6,  7, 8, 7,  7, 7, 8, 7, 10, 6,  8, 8, 8,  7, 10, 8, 8, 8, 7, 7,  8, 9,
+    8, 8, 8, 8,  10, 10, 8, 10, 7, 7, 11, 7, 6, 6, 5, 5,  6,  5, 8, 4,  7, 7,  6, 6, 8, 7, 6,  7,
 };
 int expectedAdvance(int code) {
     if (code < 32 || code > 240) return 2;
@@ -28,7 +28,8 @@ protected:
 };
 
 TEST_F(Text, AdvancesFollowTheWidthTable) {
-    for (int c = 0; c < 256; ++c) EXPECT_EQ(charAdvance(uint8_t(c)), expectedAdvance(c)) << "code " << c;
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(charAdvance(uint8_t(c)), expectedAdvance(c)) << "code " << c;
     EXPECT_EQ(textWidth("SCORE: "), 43);
     EXPECT_EQ(textWidth("HELP"), 29);
     EXPECT_EQ(textWidth("EXIT"), 27);
@@ -68,9 +69,7 @@ TEST_F(Text, GlyphsKeepTheirRowsAndABlankFirstColumn) {
         EXPECT_EQ(top <= 1, tall) << "code " << c;
         EXPECT_GE(top, 1) << "code " << c;
         const bool capitalOrDigit = (c >= 'A' && c <= 'Z' && c != 'Q') || (c >= '0' && c <= '9');
-        if (capitalOrDigit) {
-            EXPECT_EQ(rows(ink), std::pair(4, 11)) << "code " << c;
-        }
+        if (capitalOrDigit) { EXPECT_EQ(rows(ink), std::pair(4, 11)) << "code " << c; }
     }
     for (int c : {'g', 'j', 'p', 'q', 'y'}) EXPECT_EQ(rows(inkOf(c)).second, 13) << char(c);
     for (int c : {'a', 'e', 'o', 'x'}) EXPECT_EQ(rows(inkOf(c)), std::pair(6, 11)) << char(c);

@@ -86,9 +86,9 @@ TEST_F(Keyboard, ExtendedKeysQueueZeroAndTheirCode) {
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"F1", std::string("\0\x3B", 2)},   {"F10", std::string("\0\x44", 2)},
-        {"Up", std::string("\0\x48", 2)},   {"GreyUp", std::string("\0\x48", 2)},
-        {"F11", std::string("\0\0", 2)},    {"F12", std::string("\0\0", 2)},
+        {"F1", std::string("\0\x3B", 2)}, {"F10", std::string("\0\x44", 2)},
+        {"Up", std::string("\0\x48", 2)}, {"GreyUp", std::string("\0\x48", 2)},
+        {"F11", std::string("\0\0", 2)},  {"F12", std::string("\0\0", 2)},
     };
     for (const Case& c : cases) {
         tapKey(keyByName(c.name));
@@ -107,8 +107,11 @@ TEST_F(Keyboard, GreyKeysSetTheEntriesOfTheirBaseKeys) {
     struct Case {
         const char* name;
         uint8_t entry;
-    } cases[] = {{"GreyUp", 0x48}, {"GreyDown", 0x50}, {"GreyLeft", 0x4B},
-                 {"GreyRight", 0x4D}, {"RAlt", 0x38}};
+    } cases[] = {{"GreyUp", 0x48},
+                 {"GreyDown", 0x50},
+                 {"GreyLeft", 0x4B},
+                 {"GreyRight", 0x4D},
+                 {"RAlt", 0x38}};
     for (const Case& c : cases) {
         keyboardKeyEvent(keyByName(c.name), true);
         runFor(20);

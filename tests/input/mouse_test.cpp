@@ -316,7 +316,7 @@ TEST(MouseQueries, InRectIsStrictOnEveryEdge) {
     struct Case {
         int16_t x1, y1, x2, y2;
         bool inside;
-    } cases[] = {{-1, -1, 1, 1, true}, {0, -1, 1, 1, false}, {-1, 0, 1, 1, false},
+    } cases[] = {{-1, -1, 1, 1, true},  {0, -1, 1, 1, false},  {-1, 0, 1, 1, false},
                  {-1, -1, 0, 1, false}, {-1, -1, 1, 0, false}, {-5, -5, 5, 5, true}};
     for (const Case& c : cases)
         EXPECT_EQ(mouseInRect(c.x1, c.y1, c.x2, c.y2), c.inside)

@@ -21,8 +21,8 @@
 namespace {
 
 std::string makeWorkDir() {
-    std::string dir = std::filesystem::temp_directory_path() /
-                      ("input_program_" + std::to_string(::getpid()));
+    std::string dir =
+        std::filesystem::temp_directory_path() / ("input_program_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     for (const char* name :
          {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt", "level1a.kvt", "sky.kvt"}) {

@@ -12,9 +12,7 @@ namespace {
 int terminationCode(void (*f)()) {
     try {
         f();
-    } catch (const ProgramTermination& t) {
-        return t.code;
-    }
+    } catch (const ProgramTermination& t) { return t.code; }
     return -1;
 }
 

@@ -2,8 +2,8 @@
 // output, the command line, and the scripted host's child runs.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -108,8 +108,7 @@ int echoProgram() {
     for (int i = 1; i <= paramCount(); ++i) consoleWrite("|" + paramStr(i));
     consoleWrite("\r\n");
     // Waits for Esc from the script, reading the BIOS buffer through the system handler.
-    while (biosReadKey() >> 8 != 0x01) {
-    }
+    while (biosReadKey() >> 8 != 0x01) {}
     consoleWrite("t=" + std::to_string(machineNow() / 1000000) + "\r\n");
     return 3;
 }

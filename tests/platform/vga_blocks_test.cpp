@@ -78,7 +78,8 @@ Outcome runWith(const RegState& s, Op op) {
     std::mt19937 rng(7);
     std::vector<uint8_t> fill(0x10000);
     for (int p = 0; p < 4; ++p) {
-        for (auto& b : fill) b = uint8_t(rng() % 5 == 0 ? 0x33 : rng());  // 0x33 recurs: the skip byte
+        for (auto& b : fill)
+            b = uint8_t(rng() % 5 == 0 ? 0x33 : rng());  // 0x33 recurs: the skip byte
         setSeq(2, uint8_t(1 << p));
         vgaWriteSpan(0, fill.data(), 0x10000);
     }
@@ -103,22 +104,20 @@ struct Span {
 };
 
 const Span kSpans[] = {
-    {100, 0, 0},         // nothing
-    {100, 0, 1},
-    {1000, 0, 37},
-    {0xFFF0, 0, 40},      // wraps at the end of the window
-    {7, 0, 0x10000},      // the whole window
-    {5, 0, 0x10003},      // more than the window: the first bytes are written twice
+    {100, 0, 0},                                      // nothing
+    {100, 0, 1},     {1000, 0, 37}, {0xFFF0, 0, 40},  // wraps at the end of the window
+    {7, 0, 0x10000},                                  // the whole window
+    {5, 0, 0x10003},  // more than the window: the first bytes are written twice
 };
 
 const Span kCopies[] = {
-    {19200, 0, 239 * 80},   // page 0 to page 1, the page copy of the library
-    {0, 38400, 19200},      // backwards between pages
-    {120, 100, 300},        // overlapping, target above: the bytes read were just written
-    {100, 120, 300},        // overlapping, target below
-    {500, 500, 64},         // onto itself
-    {0xFF00, 0x100, 0x200}, // target wraps
-    {0x100, 0xFF80, 0x100}, // source wraps
+    {19200, 0, 239 * 80},    // page 0 to page 1, the page copy of the library
+    {0, 38400, 19200},       // backwards between pages
+    {120, 100, 300},         // overlapping, target above: the bytes read were just written
+    {100, 120, 300},         // overlapping, target below
+    {500, 500, 64},          // onto itself
+    {0xFF00, 0x100, 0x200},  // target wraps
+    {0x100, 0xFF80, 0x100},  // source wraps
     {300, 0, 0},
 };
 
@@ -133,15 +132,17 @@ TEST(VgaBlocks, EachRoutineLeavesWhatItsByteLoopLeaves) {
             auto writeLoop = runWith(s, [&](auto&) {
                 for (uint32_t i = 0; i < sp.count; ++i) vgaWrite(uint16_t(sp.at + i), src[i]);
             });
-            EXPECT_TRUE(writeLoop == runWith(s, [&](auto&) { vgaWriteSpan(sp.at, src.data(), sp.count); }))
+            EXPECT_TRUE(writeLoop ==
+                        runWith(s, [&](auto&) { vgaWriteSpan(sp.at, src.data(), sp.count); }))
                 << "vgaWriteSpan, " << where;
 
             auto exceptLoop = runWith(s, [&](auto&) {
                 for (uint32_t i = 0; i < sp.count; ++i)
                     if (src[i] != 0x33) vgaWrite(uint16_t(sp.at + i), src[i]);
             });
-            EXPECT_TRUE(exceptLoop ==
-                        runWith(s, [&](auto&) { vgaWriteSpanExcept(sp.at, src.data(), sp.count, 0x33); }))
+            EXPECT_TRUE(
+                exceptLoop ==
+                runWith(s, [&](auto&) { vgaWriteSpanExcept(sp.at, src.data(), sp.count, 0x33); }))
                 << "vgaWriteSpanExcept, " << where;
 
             auto fillLoop = runWith(s, [&](auto&) {
@@ -153,10 +154,11 @@ TEST(VgaBlocks, EachRoutineLeavesWhatItsByteLoopLeaves) {
             auto readLoop = runWith(s, [&](std::vector<uint8_t>& out) {
                 for (uint32_t i = 0; i < sp.count; ++i) out.push_back(vgaRead(uint16_t(sp.at + i)));
             });
-            EXPECT_TRUE(readLoop == runWith(s, [&](std::vector<uint8_t>& out) {
-                            out.resize(sp.count);
-                            vgaReadSpan(sp.at, out.data(), sp.count);
-                        }))
+            EXPECT_TRUE(readLoop == runWith(s,
+                                            [&](std::vector<uint8_t>& out) {
+                                                out.resize(sp.count);
+                                                vgaReadSpan(sp.at, out.data(), sp.count);
+                                            }))
                 << "vgaReadSpan, " << where;
         }
         // Rectangles: a sprite's plane block, one whose rows cross the end of the window, and
@@ -170,17 +172,21 @@ TEST(VgaBlocks, EachRoutineLeavesWhatItsByteLoopLeaves) {
             const std::string where = std::string(s.name) + " rect at " + std::to_string(r.at);
             auto rowLoop = runWith(s, [&](auto&) {
                 for (uint32_t row = 0; row < r.rows; ++row)
-                    vgaWriteSpanExcept(uint16_t(r.at + row * r.pitch), src.data() + row * r.srcPitch,
-                                       r.count, 0x33);
+                    vgaWriteSpanExcept(uint16_t(r.at + row * r.pitch),
+                                       src.data() + row * r.srcPitch, r.count, 0x33);
             });
-            EXPECT_TRUE(rowLoop == runWith(s, [&](auto&) {
-                            vgaWriteRectExcept(r.at, r.pitch, src.data(), r.srcPitch, r.count, r.rows, 0x33);
-                        }))
+            EXPECT_TRUE(rowLoop == runWith(s,
+                                           [&](auto&) {
+                                               vgaWriteRectExcept(r.at, r.pitch, src.data(),
+                                                                  r.srcPitch, r.count, r.rows,
+                                                                  0x33);
+                                           }))
                 << "vgaWriteRectExcept, " << where;
         }
         for (const Span& c : kCopies) {
-            const std::string where = std::string(s.name) + " to " + std::to_string(c.at) + " from " +
-                                      std::to_string(c.from) + " count " + std::to_string(c.count);
+            const std::string where = std::string(s.name) + " to " + std::to_string(c.at) +
+                                      " from " + std::to_string(c.from) + " count " +
+                                      std::to_string(c.count);
             auto copyLoop = runWith(s, [&](auto&) {
                 for (uint32_t i = 0; i < c.count; ++i)
                     vgaWrite(uint16_t(c.at + i), vgaRead(uint16_t(c.from + i)));
@@ -215,10 +221,8 @@ uint32_t expand(const uint8_t* e) {
 
 // Waits, poll point by poll point, for the next retrace to start.
 void nextRetrace() {
-    while (inp(0x3DA) & 8) {
-    }
-    while (!(inp(0x3DA) & 8)) {
-    }
+    while (inp(0x3DA) & 8) {}
+    while (!(inp(0x3DA) & 8)) {}
 }
 
 TEST(VgaFrame, EveryPixelIsTheDacColourOfItsPlaneByte) {

@@ -72,9 +72,7 @@ TEST_F(Vga, XorRasterOpDrawnTwiceRestoresThePixels) {
         setSeq(2, 0x02);
         vgaRead(500);
         vgaWrite(500, 0x5A);
-        if (pass == 0) {
-            EXPECT_EQ(vgaPlane(1)[500], 0x31 ^ 0x5A);
-        }
+        if (pass == 0) { EXPECT_EQ(vgaPlane(1)[500], 0x31 ^ 0x5A); }
     }
     for (int p = 0; p < 4; ++p) EXPECT_EQ(vgaPlane(p)[500], 0x30 + p);
     setGc(3, 0x08);  // AND
@@ -128,8 +126,7 @@ TEST(VgaMode13, ChainedWritesGoToThePlaneOfTheLowAddressBits) {
 
 // Waits, poll point by poll point, until the retrace bit reads as wanted.
 uint64_t waitRetraceBit(bool set) {
-    while (bool(inp(0x3DA) & 8) != set) {
-    }
+    while (bool(inp(0x3DA) & 8) != set) {}
     return machineNow();
 }
 
@@ -148,8 +145,8 @@ TEST_F(Vga, StartAddressShowsOnlyAfterTheNextRetrace) {
     const uint8_t* dac = displayDac();
     for (int x = 0; x < 4; ++x) {
         const uint8_t* e = dac + (20 + x) * 3;
-        uint32_t want = uint32_t(e[0] << 2 | e[0] >> 4) << 16 | uint32_t(e[1] << 2 | e[1] >> 4) << 8 |
-                        uint32_t(e[2] << 2 | e[2] >> 4);
+        uint32_t want = uint32_t(e[0] << 2 | e[0] >> 4) << 16 |
+                        uint32_t(e[1] << 2 | e[1] >> 4) << 8 | uint32_t(e[2] << 2 | e[2] >> 4);
         EXPECT_EQ(frame[size_t(x)], want) << x;
     }
 }

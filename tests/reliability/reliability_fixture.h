@@ -75,7 +75,8 @@ inline const std::string kClosingLine = "Thanx for playing this game.\r\n";
 class TempDir {
 public:
     explicit TempDir(const std::string& tag) {
-        std::string tmpl = (fs::temp_directory_path() / ("reliability_" + tag + "_XXXXXX")).string();
+        std::string tmpl =
+            (fs::temp_directory_path() / ("reliability_" + tag + "_XXXXXX")).string();
         if (mkdtemp(tmpl.data())) path_ = tmpl;
     }
     ~TempDir() {
@@ -106,7 +107,8 @@ inline bool copyShippedData(const fs::path& dir) {
     if (!fs::exists(data / "game.lvl")) return false;
     for (const auto& e : fs::directory_iterator(data, ec)) {
         if (!e.is_regular_file()) continue;
-        fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing,
+                      ec);
         if (ec) return false;
     }
     return !ec;
@@ -120,8 +122,7 @@ inline int inChild(const std::function<int()>& fn) {
     if (pid < 0) return -1;
     if (pid == 0) _exit(fn() & 0xFF);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -181,8 +181,7 @@ TEST_F(SaveFaults, KilledInTheMiddleOfASaveTheLevelFileIsOldOrNewWhole) {
         nanosleep(&ts, nullptr);
         kill(pid, SIGKILL);
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
         const Bytes now = readBytes(dir / "game.lvl");
         ASSERT_TRUE(now == withA || now == withB)

@@ -78,10 +78,11 @@ std::vector<Sample> readSamples() {
 }
 
 // Keys for the game: the arrows most of the time, and others it has no use for.
-const char* const kGameKeys[] = {"Up", "Up", "Up", "Up", "Up", "Left", "Left", "Left",
-                                 "Right", "Right", "Right", "Right", "Right", "Right", "Right",
-                                 "Down", "Space", "Alt", "Ctrl", "LShift", "Enter", "A",
-                                 "Z", "P", "GreyUp", "GreyLeft", "GreyRight", "ScrollLock"};
+const char* const kGameKeys[] = {"Up",     "Up",       "Up",        "Up",        "Up",    "Left",
+                                 "Left",   "Left",     "Right",     "Right",     "Right", "Right",
+                                 "Right",  "Right",    "Right",     "Down",      "Space", "Alt",
+                                 "Ctrl",   "LShift",   "Enter",     "A",         "Z",     "P",
+                                 "GreyUp", "GreyLeft", "GreyRight", "ScrollLock"};
 
 std::vector<ScriptStep> gameInput(uint32_t seed) {
     Random rnd{seed};
@@ -132,7 +133,8 @@ std::vector<ScriptStep> editorInput(uint32_t seed) {
             es.rightClick(x, y);
         } else if (what < 88) {
             // Right button held in the margin: scrolls while it is held.
-            es.moveTo(rnd.below(2) ? rnd.between(0, 4) : rnd.between(316, 319), rnd.between(5, vb - 6));
+            es.moveTo(rnd.below(2) ? rnd.between(0, 4) : rnd.between(316, 319),
+                      rnd.between(5, vb - 6));
             es.buttons(2);
             es.wait(uint64_t(rnd.between(50, 600)));
             es.buttons(0);
@@ -227,4 +229,3 @@ TEST_F(Soak, TenMinutesOfTheEditor) {
     EXPECT_LE(now.size(), 11 * kRecord);
     EXPECT_FALSE(fs::exists(dir / "game.old"));
 }
-

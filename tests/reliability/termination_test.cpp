@@ -44,7 +44,9 @@ std::string machineState() {
 }
 
 // Runs right after the shell's handler, which puts it back at the head of the chain.
-void observingExitProc() { note("after " + machineState() + " code=" + std::to_string(exitCode())); }
+void observingExitProc() {
+    note("after " + machineState() + " code=" + std::to_string(exitCode()));
+}
 
 std::string readText(const fs::path& p) {
     std::ifstream in(p);
@@ -142,8 +144,10 @@ TEST_P(Ends, TheFatalExitPathGivesEverythingBackAndEndsWithOne) {
     EXPECT_EQ(r.exitCode, 1) << r.output;
     // The game runs without the mouse service, the editor with it.
     const std::string during = c.mode == Mode::Game
-        ? "during graphics=1 keyboard=1 timer=1 mouse=0 vector9=1 vector1C=1 fastClock=1 background=1\n"
-        : "during graphics=1 keyboard=1 timer=1 mouse=1 vector9=1 vector1C=1 fastClock=1 background=1\n";
+                                   ? "during graphics=1 keyboard=1 timer=1 mouse=0 vector9=1 "
+                                     "vector1C=1 fastClock=1 background=1\n"
+                                   : "during graphics=1 keyboard=1 timer=1 mouse=1 vector9=1 "
+                                     "vector1C=1 fastClock=1 background=1\n";
     EXPECT_EQ(readText(notes / "notes.txt"), during + kRestored);
     if (c.blockPrinted) {
         EXPECT_TRUE(r.output.ends_with(fatalBlock())) << r.output;
@@ -163,7 +167,8 @@ TEST_P(Ends, TheFatalExitPathGivesEverythingBackAndEndsWithOne) {
         EXPECT_EQ(recordOf(now, 0).objectCount, recordOf(original, 0).objectCount + 1);
         EXPECT_EQ(recordOf(now, 1).objectCount,
                   recordOf(original, 1).objectCount + (c.escReached ? 1 : 0));
-        EXPECT_TRUE(std::equal(now.begin() + 2 * kRecord, now.end(), original.begin() + 2 * kRecord));
+        EXPECT_TRUE(
+            std::equal(now.begin() + 2 * kRecord, now.end(), original.begin() + 2 * kRecord));
     }
     EXPECT_FALSE(fs::exists(dir / "game.old"));
 }
@@ -173,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"SigintInTheGame", Mode::Game, [] { raiseSignal(SIGINT); }, true},
                       EndCase{"SigtermInTheGame", Mode::Game, [] { raiseSignal(SIGTERM); }, true},
                       EndCase{"SigintInTheEditor", Mode::Editor, [] { raiseSignal(SIGINT); }, true},
-                      EndCase{"SigtermInTheEditor", Mode::Editor, [] { raiseSignal(SIGTERM); }, true},
+                      EndCase{"SigtermInTheEditor", Mode::Editor, [] { raiseSignal(SIGTERM); },
+                              true},
                       EndCase{"OutputClosedInTheGame", Mode::Game, closeOutput, false, true},
                       EndCase{"OutputClosedInTheEditor", Mode::Editor, closeOutput, false, true},
                       EndCase{"ReaderGoneInTheGame", Mode::Game, loseTheReader, false, true},
@@ -261,8 +267,9 @@ TEST(Window, SigtermClosesTheWindowAndEndsThroughTheHandler) {
     // The server picks a free display itself and writes its number to descriptor 3.
     int displayPipe[2];
     ASSERT_EQ(pipe(displayPipe), 0);
-    pid_t xvfb = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                       "", "", "", displayPipe[1]);
+    pid_t xvfb =
+        spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "",
+              "", "", displayPipe[1]);
     close(displayPipe[1]);
     std::string number;
     pollfd p{displayPipe[0], POLLIN, 0};

@@ -60,8 +60,8 @@ std::vector<uint16_t> list(const uint16_t (&a)[N]) {
 
 TEST_F(ImageLists, NothingLoadedLeavesZeros) {
     findImagesByName();
-    for (auto v : {list(heroImages), list(debImages), list(levelImages), list(advImages),
-                   list(fireImages)})
+    for (auto v :
+         {list(heroImages), list(debImages), list(levelImages), list(advImages), list(fireImages)})
         for (uint16_t e : v) EXPECT_EQ(e, 0);
 }
 
@@ -72,25 +72,25 @@ TEST_F(ImageLists, FoundByPrefixAndNumber) {
     findImagesByName();
 
     std::vector<uint16_t> hero(23, 0);
-    hero[2] = hero[5] = 3;    // "7": both entries that want 7
-    hero[8] = hero[11] = 8;   // "$C" is 12
-    hero[22] = 9;             // " 23": leading blanks are skipped
+    hero[2] = hero[5] = 3;   // "7": both entries that want 7
+    hero[8] = hero[11] = 8;  // "$C" is 12
+    hero[22] = 9;            // " 23": leading blanks are skipped
     EXPECT_EQ(list(heroImages), hero);
 
     std::vector<uint16_t> deb(16, 0);
-    deb[6] = 13;              // "DEB7" (image 2), then "DEB07" (image 13) wins
+    deb[6] = 13;  // "DEB7" (image 2), then "DEB07" (image 13) wins
     EXPECT_EQ(list(debImages), deb) << "\"DEB\" alone matches nothing";
 
     std::vector<uint16_t> level(21, 0);
-    level[12] = 4;            // "0L0"; "0L" alone matches nothing
+    level[12] = 4;  // "0L0"; "0L" alone matches nothing
     EXPECT_EQ(list(levelImages), level);
 
     std::vector<uint16_t> adv(13, 0);
-    adv[0] = 5;               // "ADV0"; "adv3" is lower case and matches nothing
-    adv[12] = 12;             // two images "ADV12": the higher number wins
+    adv[0] = 5;    // "ADV0"; "adv3" is lower case and matches nothing
+    adv[12] = 12;  // two images "ADV12": the higher number wins
     EXPECT_EQ(list(advImages), adv);
 
     std::vector<uint16_t> fire(17, 0);
-    fire[15] = 7;             // "FIRE16" is wanted by entry 15; "FIRE0x" is no number
+    fire[15] = 7;  // "FIRE16" is wanted by entry 15; "FIRE0x" is no number
     EXPECT_EQ(list(fireImages), fire);
 }

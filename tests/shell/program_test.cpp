@@ -42,7 +42,8 @@ std::string helpText() {
 
 std::string opening() {
     return lines({"", "***************************** " + kPath + " executed",
-                  "Use -h switch for bug fix help.", "", "", kStartCredits[0], kStartCredits[1], ""});
+                  "Use -h switch for bug fix help.", "", "", kStartCredits[0], kStartCredits[1],
+                  ""});
 }
 
 std::string backgroundFailure(const std::string& message) {
@@ -138,12 +139,12 @@ TEST_F(Program, MemoryTest) {
         int needKB;  // 0: the test passes
     };
     const Case cases[] = {
-        {232992, {}, 1},       {233008, {}, 0},          {100000, {}, 130},
-        {232992, {"-m"}, 0},   {232992, {"-M"}, 1},      {232992, {"-z", "-m"}, 1},
-        {232992, {"-mm"}, 1},  {231952, {}, 2},
+        {232992, {}, 1},     {233008, {}, 0},           {100000, {}, 130},    {232992, {"-m"}, 0},
+        {232992, {"-M"}, 1}, {232992, {"-z", "-m"}, 1}, {232992, {"-mm"}, 1}, {231952, {}, 2},
     };
     for (const Case& c : cases) {
-        std::string name = std::to_string(c.freeBytes) + (c.args.empty() ? "" : " " + c.args.back());
+        std::string name =
+            std::to_string(c.freeBytes) + (c.args.empty() ? "" : " " + c.args.back());
         MachineConfig cfg;
         cfg.dosFreeBytes = c.freeBytes;
         RunResult r = run(c.args, cfg);

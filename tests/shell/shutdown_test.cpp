@@ -37,8 +37,9 @@ void note(const std::string& line) {
 
 std::string machineState() {
     return std::string("graphics=") + (displayGraphics() ? "1" : "0") +
-           " keyboard=" + (keyboardInstalled ? "1" : "0") + " timer=" + (timerInstalled ? "1" : "0") +
-           " mouse=" + (mouseInstalled ? "1" : "0") + " background=" + (backgroundLoaded ? "1" : "0");
+           " keyboard=" + (keyboardInstalled ? "1" : "0") +
+           " timer=" + (timerInstalled ? "1" : "0") + " mouse=" + (mouseInstalled ? "1" : "0") +
+           " background=" + (backgroundLoaded ? "1" : "0");
 }
 
 // Runs after the shell's exit procedure (or its normal closing) has put it back.
@@ -73,7 +74,8 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         notesFile = (dir / "notes.txt").string();
-        for (const char* name : {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt", "level1a.kvt"}) {
+        for (const char* name :
+             {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt", "level1a.kvt"}) {
             KvtFile f;
             f.images = {box("9", 20, 30, 5), box("23", 10, 10, 6)};
             ASSERT_TRUE(writeKvt((dir / name).string(), f));
@@ -141,9 +143,10 @@ TEST_F(Shutdown, RuntimeFailureInTheGameGivesEverythingBack) {
     EXPECT_TRUE(r.output.ends_with(block)) << r.output;
     EXPECT_EQ(r.output.find("Runtime error"), std::string::npos);
     // The game runs without the mouse service (removed before the game starts).
-    EXPECT_EQ(notes(), (std::vector<std::string>{
-                           "during graphics=1 keyboard=1 timer=1 mouse=0 background=1",
-                           "after graphics=0 keyboard=0 timer=0 mouse=0 background=0 xmsFree=1 code=1"}));
+    EXPECT_EQ(notes(),
+              (std::vector<std::string>{
+                  "during graphics=1 keyboard=1 timer=1 mouse=0 background=1",
+                  "after graphics=0 keyboard=0 timer=0 mouse=0 background=0 xmsFree=1 code=1"}));
 }
 
 TEST_F(Shutdown, EscEndsTheGameInOrder) {
@@ -155,10 +158,12 @@ TEST_F(Shutdown, EscEndsTheGameInOrder) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.output.find("Loading KVT files...  - OK\r\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("!!!"), std::string::npos);
-    EXPECT_TRUE(r.output.ends_with("Thanx for playing this game.\r\n***************************** "
-                                   "/opt/game/game terminated.\r\n"));
+    EXPECT_TRUE(
+        r.output.ends_with("Thanx for playing this game.\r\n***************************** "
+                           "/opt/game/game terminated.\r\n"));
     // The closing sequence put the remembered procedure back, which then ran.
-    EXPECT_EQ(notes(), (std::vector<std::string>{
-                           "during graphics=1 keyboard=1 timer=1 mouse=0 background=1",
-                           "after graphics=0 keyboard=0 timer=0 mouse=0 background=0 xmsFree=1 code=0"}));
+    EXPECT_EQ(notes(),
+              (std::vector<std::string>{
+                  "during graphics=1 keyboard=1 timer=1 mouse=0 background=1",
+                  "after graphics=0 keyboard=0 timer=0 mouse=0 background=0 xmsFree=1 code=0"}));
 }

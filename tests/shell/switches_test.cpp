@@ -45,14 +45,27 @@ TEST(Switches, Table) {
         {{"xE"}, state([](auto& s) { s.editor = true; })},
         {{"-editor"}, state([](auto& s) { s.editor = true; })},
         {{"-z", "-v"}, state([](auto& s) { s.outline = s.fps = true; })},
-        {{"-F"}, state([](auto& s) { s.m200 = true; s.view = 159; s.screen = 199; })},
-        {{"-N"}, state([](auto& s) { s.noBg = true; s.useBg = false; })},
+        {{"-F"}, state([](auto& s) {
+             s.m200 = true;
+             s.view = 159;
+             s.screen = 199;
+         })},
+        {{"-N"}, state([](auto& s) {
+             s.noBg = true;
+             s.useBg = false;
+         })},
         {{"-L"}, state([](auto& s) { s.useBg = false; })},
-        {{"-n", "-l"}, state([](auto& s) { s.noBg = true; s.useBg = false; })},
+        {{"-n", "-l"}, state([](auto& s) {
+             s.noBg = true;
+             s.useBg = false;
+         })},
         {{"-0"}, state([](auto& s) { s.delay = 1; })},
         {{"-9"}, state([](auto& s) { s.delay = 10; })},
         {{"-3", "-7"}, state([](auto& s) { s.delay = 8; })},
-        {{"-7", "-e", "-3"}, state([](auto& s) { s.delay = 4; s.editor = true; })},
+        {{"-7", "-e", "-3"}, state([](auto& s) {
+             s.delay = 4;
+             s.editor = true;
+         })},
         // Neither "-m", a lone character, an empty argument nor other letters select anything.
         {{"-m", "e", "", "-x", "--", "-"}, SwitchState{}},
         {{std::string(300, 'q')}, SwitchState{}},
@@ -112,13 +125,37 @@ TEST(NumberTexts, NameToNumber) {
         int16_t want;
     };
     const Case cases[] = {
-        {"0", 0},        {"7", 7},          {"23", 23},       {" 12", 12},      {"   5", 5},
-        {"+3", 3},       {"-4", -4},        {"$1F", 31},      {"$1f", 31},      {"$0", 0},
-        {"-$10", -16},   {"00012", 12},     {"32767", 32767}, {"65536", 0},     {"65539", 3},
-        {"$12345", 0x2345}, {"2147483647", -1}, {"-2147483648", 0},
-        {"", -1},        {" ", -1},         {"12x", -1},      {"12 ", -1},      {"x12", -1},
-        {"$", -1},       {"-", -1},         {"$G", -1},       {"1.5", -1},      {"DEB", -1},
-        {"2147483648", -1}, {"$100000000", -1}, {"99999999999999999999", -1},
+        {"0", 0},
+        {"7", 7},
+        {"23", 23},
+        {" 12", 12},
+        {"   5", 5},
+        {"+3", 3},
+        {"-4", -4},
+        {"$1F", 31},
+        {"$1f", 31},
+        {"$0", 0},
+        {"-$10", -16},
+        {"00012", 12},
+        {"32767", 32767},
+        {"65536", 0},
+        {"65539", 3},
+        {"$12345", 0x2345},
+        {"2147483647", -1},
+        {"-2147483648", 0},
+        {"", -1},
+        {" ", -1},
+        {"12x", -1},
+        {"12 ", -1},
+        {"x12", -1},
+        {"$", -1},
+        {"-", -1},
+        {"$G", -1},
+        {"1.5", -1},
+        {"DEB", -1},
+        {"2147483648", -1},
+        {"$100000000", -1},
+        {"99999999999999999999", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(nameToNumber(c.text), c.want) << '"' << c.text << '"';
 }

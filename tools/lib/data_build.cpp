@@ -1,9 +1,9 @@
 #include "data_build.h"
 
+#include <dirent.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 
@@ -19,8 +19,8 @@ const char* const kGameImageFiles[5] = {"level1.kvt", "fire.kvt", "ball.kvt", "d
 // Frame 0 of each kind: lamps, fist, house, ice man, disk, water fly, slab, arrows, station,
 // beer, buses, ways, fir-tree, enemy, score bar, invisible.
 const char* const kPlacedImageNames[22] = {
-    "0L1", "0L3", "ADV5", "0L15", "0L5", "ADV7", "DEB14", "0L7", "ADV8", "ADV9", "ADV2",
-    "ADV4", "ADV10", "DEB15", "DEB16", "ADV0", "ADV1", "ADV3", "ADV11", "DEB1", "0L17", "ADV12"};
+    "0L1",  "0L3",   "ADV5",  "0L15",  "0L5",  "ADV7", "DEB14", "0L7",   "ADV8", "ADV9", "ADV2",
+    "ADV4", "ADV10", "DEB15", "DEB16", "ADV0", "ADV1", "ADV3",  "ADV11", "DEB1", "0L17", "ADV12"};
 
 namespace {
 
@@ -73,11 +73,14 @@ bool readManifest(const std::string& path, Manifest& m, std::string& error) {
         };
         if (w[0] == "file" || w[0] == "background") {
             int first, last;
-            if (w.size() != 5 || !toInt(w[3], 0, 255, first) || !toInt(w[4], 0, 255, last) || first > last)
+            if (w.size() != 5 || !toInt(w[3], 0, 255, first) || !toInt(w[4], 0, 255, last) ||
+                first > last)
                 return fail(w[0] + " <name> <sheet> <first> <last>");
-            if (w[0] == "file") m.files.push_back({w[1], w[2], first, last, {}});
-            else m.backgroundFile = w[1], m.backgroundSheet = w[2], m.backgroundFirst = first,
-                 m.backgroundLast = last;
+            if (w[0] == "file")
+                m.files.push_back({w[1], w[2], first, last, {}});
+            else
+                m.backgroundFile = w[1], m.backgroundSheet = w[2], m.backgroundFirst = first,
+                m.backgroundLast = last;
         } else if (w[0] == "image") {
             if (m.files.empty()) return fail("image before any file");
             ManifestImage im;
@@ -89,10 +92,14 @@ bool readManifest(const std::string& path, Manifest& m, std::string& error) {
             if (w[6] != "-") {
                 std::istringstream flags(w[6]);
                 for (std::string f; std::getline(flags, f, ',');) {
-                    if (f == "outline") im.hasOutline = true;
-                    else if (f == "expand") im.expandOnLoad = true;
-                    else if (f == "packed") im.packed = true;
-                    else return fail("unknown flag '" + f + "'");
+                    if (f == "outline")
+                        im.hasOutline = true;
+                    else if (f == "expand")
+                        im.expandOnLoad = true;
+                    else if (f == "packed")
+                        im.packed = true;
+                    else
+                        return fail("unknown flag '" + f + "'");
                 }
             }
             for (size_t i = 8; i < w.size(); ++i) {
@@ -157,7 +164,7 @@ bool buildImageFile(const std::string& assetsDir, const std::string& outDir, con
         for (auto& p : im.outline) k.outline.push_back({uint16_t(p.first), uint16_t(p.second)});
         k.hasOutline = im.hasOutline;
         k.expandOnLoad = im.expandOnLoad;
-        k.packed = im.packed || im.expandOnLoad;   // expanded images travel packed
+        k.packed = im.packed || im.expandOnLoad;  // expanded images travel packed
         k.outlineClass = uint8_t(im.outlineClass);
         file.images.push_back(std::move(k));
     }

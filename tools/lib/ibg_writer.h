@@ -7,7 +7,7 @@
 
 struct IbgPicture {
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;      // width x height colour numbers, row by row
+    std::vector<uint8_t> pixels;  // width x height colour numbers, row by row
     uint8_t first = 0, last = 0;
     uint8_t palette[768] = {};
 };

@@ -6,8 +6,7 @@
 #include <memory>
 
 bool writeIndexedPng(const std::string& path, const IndexedImage& img) {
-    if (img.width <= 0 || img.height <= 0 ||
-        img.pixels.size() != size_t(img.width) * img.height)
+    if (img.width <= 0 || img.height <= 0 || img.pixels.size() != size_t(img.width) * img.height)
         return false;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -19,8 +18,8 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& img) {
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color pal[256];
     for (int i = 0; i < 256; ++i) {
         pal[i].red = dacTo8(img.palette[3 * i]);

@@ -10,7 +10,7 @@
 // reading scales them back, so a round trip keeps every value.
 struct IndexedImage {
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;   // width x height colour numbers, row by row
+    std::vector<uint8_t> pixels;  // width x height colour numbers, row by row
     uint8_t palette[768] = {};
 
     uint8_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }

@@ -31,7 +31,8 @@ std::vector<uint8_t> planarBitmap(int width, int height, const std::vector<uint8
         const int rowLength = (width - k + 3) / 4;
         putWord(out, uint16_t(rowLength));
         for (int y = 0; y < height; ++y)
-            for (int j = 0; j < rowLength; ++j) out.push_back(pixels[size_t(y) * width + 4 * j + k]);
+            for (int j = 0; j < rowLength; ++j)
+                out.push_back(pixels[size_t(y) * width + 4 * j + k]);
     }
     return out;
 }
@@ -79,8 +80,8 @@ std::vector<uint8_t> kvtBytes(const KvtFile& file) {
             r.outline[2 * i] = im.outline[i].first;
             r.outline[2 * i + 1] = im.outline[i].second;
         }
-        r.flags = uint8_t((im.hasOutline ? kHasOutline : 0) | (im.expandOnLoad ? kExpandOnLoad : 0) |
-                          im.outlineClass);
+        r.flags = uint8_t((im.hasOutline ? kHasOutline : 0) |
+                          (im.expandOnLoad ? kExpandOnLoad : 0) | im.outlineClass);
         r.pointCount = uint8_t(im.outline.size());
         records.push_back(r);
     }

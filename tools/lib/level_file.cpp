@@ -4,9 +4,10 @@
 #include <sstream>
 
 const char* const kKindNames[22] = {
-    "lamp-right", "lamp-left", "fist", "house", "iceman", "disk", "waterfly", "slab",
-    "up-arrow", "right-arrow", "station", "beer", "down-arrow", "bus-left", "bus-right",
-    "hway", "vway", "firtree", "left-arrow", "enemy", "scorebar", "invisible"};
+    "lamp-right", "lamp-left", "fist",      "house",       "iceman",  "disk",
+    "waterfly",   "slab",      "up-arrow",  "right-arrow", "station", "beer",
+    "down-arrow", "bus-left",  "bus-right", "hway",        "vway",    "firtree",
+    "left-arrow", "enemy",     "scorebar",  "invisible"};
 
 int kindByName(const std::string& name) {
     for (int k = 0; k < 22; ++k)
@@ -55,9 +56,12 @@ bool parseLevelText(const std::string& text, const KindImageFn& kindImage, Level
             out.boundRight = int16_t(c), out.boundBottom = int16_t(d);
             haveBounds = true;
         } else if (word == "start" || word == "finish") {
-            if (!readInt(in, lo, hi, a) || !readInt(in, lo, hi, b)) return fail(word + " needs x and y");
-            if (word == "start") out.startX = int16_t(a), out.startY = int16_t(b), haveStart = true;
-            else out.finishX = int16_t(a), out.finishY = int16_t(b), haveFinish = true;
+            if (!readInt(in, lo, hi, a) || !readInt(in, lo, hi, b))
+                return fail(word + " needs x and y");
+            if (word == "start")
+                out.startX = int16_t(a), out.startY = int16_t(b), haveStart = true;
+            else
+                out.finishX = int16_t(a), out.finishY = int16_t(b), haveFinish = true;
         } else if (word == "back") {
             if (!readInt(in, 0, 255, a)) return fail("back needs a colour 0..255");
             out.backColour = uint8_t(a);
@@ -68,7 +72,8 @@ bool parseLevelText(const std::string& text, const KindImageFn& kindImage, Level
             int kind = kindByName(word);
             if (kind < 0) return fail("unknown word '" + word + "'");
             if (out.objectCount >= kMaxObjects) return fail("more than 250 objects");
-            if (!readInt(in, lo, hi, a) || !readInt(in, lo, hi, b)) return fail(word + " needs x and y");
+            if (!readInt(in, lo, hi, a) || !readInt(in, lo, hi, b))
+                return fail(word + " needs x and y");
             PlacedObject& o = out.objects[out.objectCount];
             o.x = int16_t(a), o.y = int16_t(b), o.kind = uint8_t(kind);
             int image = kindImage(kind);
@@ -76,10 +81,14 @@ bool parseLevelText(const std::string& text, const KindImageFn& kindImage, Level
             o.image = uint16_t(image);
             std::string key;
             while (in >> key) {
-                if (key == "phase" && readInt(in, 0, 255, c)) o.phase = uint8_t(c);
-                else if (key == "counter" && readInt(in, 0, 255, c)) o.counter = uint8_t(c);
-                else if (key == "image" && readInt(in, 0, 65535, c)) o.image = uint16_t(c);
-                else return fail("bad object field '" + key + "'");
+                if (key == "phase" && readInt(in, 0, 255, c))
+                    o.phase = uint8_t(c);
+                else if (key == "counter" && readInt(in, 0, 255, c))
+                    o.counter = uint8_t(c);
+                else if (key == "image" && readInt(in, 0, 65535, c))
+                    o.image = uint16_t(c);
+                else
+                    return fail("bad object field '" + key + "'");
             }
             ++out.objectCount;
         }
@@ -100,8 +109,10 @@ std::string levelText(const LevelRecord& r, const KindImageFn& kindImage) {
     int count = r.objectCount > kMaxObjects ? kMaxObjects : r.objectCount;
     for (int i = 0; i < count; ++i) {
         const PlacedObject& p = r.objects[i];
-        if (p.kind < 22) o << kKindNames[p.kind];
-        else o << "# kind " << int(p.kind);
+        if (p.kind < 22)
+            o << kKindNames[p.kind];
+        else
+            o << "# kind " << int(p.kind);
         o << ' ' << p.x << ' ' << p.y;
         if (p.phase) o << " phase " << int(p.phase);
         if (p.counter) o << " counter " << int(p.counter);

@@ -9,7 +9,7 @@
 
 // Short names of the 22 object kinds in kind order ("lamp-right" .. "invisible").
 extern const char* const kKindNames[22];
-int kindByName(const std::string& name);   // -1 for an unknown name
+int kindByName(const std::string& name);  // -1 for an unknown name
 
 // The image an object of a kind is placed with (frame 0), or -1 when unknown.
 using KindImageFn = std::function<int(int kind)>;

@@ -11,8 +11,8 @@ namespace {
 
 struct TreeNode {
     uint32_t weight = 0;
-    int symbol = -1;             // -1: inner node
-    int child[2] = {-1, -1};     // indices into the build list
+    int symbol = -1;          // -1: inner node
+    int child[2] = {-1, -1};  // indices into the build list
 };
 
 void putWord(std::vector<uint8_t>& out, uint16_t v) {

@@ -75,7 +75,7 @@ void mouseHandler(const MouseEventRegs& r) {
 
 // The picture, pixel by pixel.
 uint8_t patternPixel(int x, int y) {
-    if (x == 0 || y == 0 || x == kWidth - 1 || y == lines - 1) return 15;  // frame
+    if (x == 0 || y == 0 || x == kWidth - 1 || y == lines - 1) return 15;     // frame
     if (x >= 8 && x < 72 && y >= 8 && y < 72) return ((x + y) & 1) ? 15 : 0;  // checks
     if (x >= 248 && x < 312 && y >= 8 && y < 72) return (y & 1) ? 0 : 12;     // lines
     if (x >= 96 && x < 224 && y >= 8 && y < 72) return uint8_t((y - 8) / 4 * 16 + (x - 96) / 8);
@@ -118,7 +118,8 @@ void drawMark(bool show) {
 void drawKeys() {
     const int y0 = lines - 14;
     for (int i = 0; i < 27; ++i) {
-        const bool lit = i < 24 ? ((lastBytes >> (23 - i)) & 1) != 0 : ((leds >> (i - 24)) & 1) != 0;
+        const bool lit =
+            i < 24 ? ((lastBytes >> (23 - i)) & 1) != 0 : ((leds >> (i - 24)) & 1) != 0;
         const int x0 = 8 + i * 10 + (i / 8) * 6;
         for (int y = y0; y < y0 + 8; ++y)
             for (int x = x0; x < x0 + 8; ++x) putPixel(x, y, lit ? (i < 24 ? 10 : 13) : 8);
@@ -127,10 +128,10 @@ void drawKeys() {
 
 void loadColours() {
     uint8_t* dac = dataSegmentAlloc(768);
-    static const uint8_t kFirst16[16][3] = {
-        {0, 0, 0},   {0, 0, 42},  {0, 42, 0},  {0, 42, 42},  {42, 0, 0},  {42, 0, 42},
-        {42, 21, 0}, {32, 32, 32}, {12, 12, 12}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    static const uint8_t kFirst16[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                            {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {32, 32, 32},
+                                            {12, 12, 12}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                            {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
     for (int c = 0; c < 256; ++c) {
         uint8_t* e = dac + 3 * c;
         if (c < 16) {
