@@ -91,6 +91,27 @@ TEST_F(ObjectsTest, ExplosionsLastFourFramesFlamesForEver) {
     EXPECT_EQ(effects[0].timer, 3);
 }
 
+// An ending explosion is drawn in its last frame and then removed; the entry that moves into
+// its slot is neither drawn nor aged in that frame, and is in the next one.
+TEST_F(ObjectsTest, DrawEffectsDrawsThenRemovesAndSkipsTheMovedSlot) {
+    fireImages[16] = kImgBox;  // the explosion's last image; its top-left pixel is the key
+    addEffect(0, 0, 1);
+    addEffect(100, 0, 1);
+    effects[0].timer = effects[1].timer = 1;
+    // Pixel (x + 1, 1) of page 0: inside the box, past its key pixel.
+    const auto drawn = [](int x) { return vgaPlane((x + 1) & 3)[80 + ((x + 1) >> 2)] != 0; };
+    drawEffects();
+    EXPECT_TRUE(drawn(0));
+    EXPECT_FALSE(drawn(100));
+    ASSERT_EQ(effectCount, 1);
+    EXPECT_EQ(effects[0].x, 100);
+    EXPECT_EQ(effects[0].timer, 1);
+    EXPECT_EQ(effects[1].kind, 0);  // the first free slot moved down too
+    drawEffects();
+    EXPECT_TRUE(drawn(100));
+    EXPECT_EQ(effectCount, 0);
+}
+
 // --- Water flies --------------------------------------------------------------------------
 
 TEST_F(ObjectsTest, FlyTakenForPointsLeavesAFlame) {
