@@ -249,7 +249,7 @@ void BM_LoadDataFiles(benchmark::State& state) {
         ok = ok && loadBackground("beer.ibg") == 0;
         unloadImages();
         for (int i = 1; i <= 6; ++i) ok = ok && loadImageFile(kDataFiles[i]) == 0;
-        ok = ok && readLevel(0);
+        ok = ok && readLevel(0, RunMode::game);
         benchmark::ClobberMemory();
     }
     if (!ok) state.SkipWithError("the shipped data did not load");

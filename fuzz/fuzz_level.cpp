@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first record's worth of bytes is the level file; what follows are the keys.
     size_t levelBytes = size < sizeof(LevelRecord) ? size : sizeof(LevelRecord);
     if (!fuzzWriteFile("game.lvl", data, levelBytes)) return 0;
-    if (!readLevel(0)) return 0;
+    if (!readLevel(0, RunMode::game)) return 0;
     clearRunTimeTables();
     scrollX = int16_t(currentLevel.startX - 160);
     scrollY = int16_t(currentLevel.startY - 100);

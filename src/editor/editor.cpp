@@ -189,7 +189,7 @@ void clickButtons() {
         if (mouseOnButton(kButtonLevel)) {
             saveLevel(uint8_t(editLevel));
             editLevel = editLevel >= kLastLevel ? 0 : uint16_t(editLevel + 1);
-            readLevel(uint8_t(editLevel));
+            readLevel(uint8_t(editLevel), RunMode::editor);
             selection = -1;
         }
         if (mouseOnButton(kButtonFinish)) selection = -3;
@@ -273,7 +273,7 @@ void trackCursor(int16_t x, int16_t y, int32_t image) {
 }
 
 void runEditor() {
-    readLevel(0);
+    readLevel(0, RunMode::editor);
     showPage(1);
     editLevel = 0;
     editScrollX = 0;

@@ -37,7 +37,7 @@ constexpr uint8_t kLakePage = 2;
 void startGame() {
     backPage = 0;
     levelNumber = 0;
-    if (!readLevel(0)) {
+    if (!readLevel(0, RunMode::game)) {
         if (levelFileCreated) deleteLevelFile();
         graphicsShutdown();
         consoleWriteLine("Cannot open level file GAME.LVL");

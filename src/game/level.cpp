@@ -7,7 +7,6 @@
 #include "game/game_loop.h"
 #include "game/world.h"
 #include "platform/pc.h"
-#include "shell/switches.h"
 
 LevelRecord currentLevel;
 uint8_t levelNumber = 0;
@@ -48,7 +47,7 @@ void setDefaultLevel(LevelRecord& r) {
     r.boundBottom = 200;
 }
 
-bool readLevel(uint8_t n) {
+bool readLevel(uint8_t n, RunMode mode) {
     levelFileCreated = false;
     int h = dosOpen(kLevelFile, true);
     if (h < 0) {
@@ -57,7 +56,7 @@ bool readLevel(uint8_t n) {
         h = dosCreate(kLevelFile);
         if (h < 0) return false;
         levelFileCreated = true;
-        if (!editorMode) {
+        if (mode == RunMode::game) {
             dosClose(h);
             return false;
         }
@@ -120,7 +119,7 @@ void deleteLevelFile() { dosDelete(kLevelFile); }
 void advanceLevel() {
     if (!levelDone) return;
     levelNumber = uint8_t(levelNumber + 1);
-    readLevel(levelNumber);
+    readLevel(levelNumber, RunMode::game);
     clearRunTimeTables();
     backPage = 0;
     scrollX = int16_t(currentLevel.startX - 160);

@@ -33,8 +33,13 @@ extern uint8_t levelBackColour;
 // Set when the latest readLevel created "game.lvl" because it did not exist.
 extern bool levelFileCreated;
 
+// What the program runs as: the game only reads the level file, the editor also writes it.
+enum class RunMode : uint8_t { game, editor };
+
 void setDefaultLevel(LevelRecord& r);
-bool readLevel(uint8_t n);
+// Reads record n into currentLevel (the default record when the file does not hold it).
+// Fails when the file cannot be opened, or when it is absent and mode is the game.
+bool readLevel(uint8_t n, RunMode mode);
 void saveLevel(uint8_t n);
 void deleteLevelFile();
 void advanceLevel();

@@ -15,9 +15,8 @@ class LevelFileTest : public GameTest {};
 constexpr size_t kRec = sizeof(LevelRecord);
 
 TEST_F(LevelFileTest, MissingFileInGameModeFailsAndLeavesRecordUnchanged) {
-    editorMode = false;
     currentLevel = sampleRecord(5);
-    EXPECT_FALSE(readLevel(0));
+    EXPECT_FALSE(readLevel(0, RunMode::game));
     EXPECT_TRUE(levelFileCreated);
     EXPECT_TRUE(sameRecord(currentLevel, sampleRecord(5)));
     // The read created the file empty; the game loop removes it again.
@@ -28,9 +27,8 @@ TEST_F(LevelFileTest, MissingFileInGameModeFailsAndLeavesRecordUnchanged) {
 }
 
 TEST_F(LevelFileTest, MissingFileInEditorModeGivesDefaultAndSavesOneRecord) {
-    editorMode = true;
     currentLevel = sampleRecord(5);
-    ASSERT_TRUE(readLevel(0));
+    ASSERT_TRUE(readLevel(0, RunMode::editor));
     EXPECT_TRUE(levelFileCreated);
     EXPECT_TRUE(sameRecord(currentLevel, defaultRecord()));
     EXPECT_EQ(levelBackColour, 8);
@@ -56,15 +54,14 @@ TEST_F(LevelFileTest, DefaultRecordFields) {
 
 TEST_F(LevelFileTest, ReadsRecordsAndDefaultsBeyondTheEnd) {
     writeFile(path("game.lvl"), fileOfRecords({sampleRecord(1), sampleRecord(2), sampleRecord(3)}));
-    for (bool editor : {false, true}) {
-        editorMode = editor;
-        ASSERT_TRUE(readLevel(1));
+    for (RunMode mode : {RunMode::game, RunMode::editor}) {
+        ASSERT_TRUE(readLevel(1, mode));
         EXPECT_FALSE(levelFileCreated);
         EXPECT_TRUE(sameRecord(currentLevel, sampleRecord(2)));
         EXPECT_EQ(levelBackColour, 22);
         for (uint8_t n : {3, 7, 200}) {
             currentLevel = sampleRecord(9);
-            ASSERT_TRUE(readLevel(n)) << int(n);
+            ASSERT_TRUE(readLevel(n, mode)) << int(n);
             EXPECT_TRUE(sameRecord(currentLevel, defaultRecord())) << int(n);
             EXPECT_EQ(levelBackColour, 8);
         }
@@ -77,9 +74,9 @@ TEST_F(LevelFileTest, IncompleteLastRecordReadsAsDefault) {
     const auto third = recordBytes(sampleRecord(3));
     bytes.insert(bytes.end(), third.begin(), third.begin() + 1000);
     writeFile(path("game.lvl"), bytes);
-    ASSERT_TRUE(readLevel(2));
+    ASSERT_TRUE(readLevel(2, RunMode::game));
     EXPECT_TRUE(sameRecord(currentLevel, defaultRecord()));
-    ASSERT_TRUE(readLevel(1));
+    ASSERT_TRUE(readLevel(1, RunMode::game));
     EXPECT_TRUE(sameRecord(currentLevel, sampleRecord(2)));
 }
 
@@ -90,9 +87,9 @@ TEST_F(LevelFileTest, UntrustedRecordsAreNotUsed) {
     dirty.objects[2] = placed(5, 5, kEnemy, 7);  // a free slot that is not zero
     dirty.objects[250] = placed(9, 9, kFist, 3);
     writeFile(path("game.lvl"), fileOfRecords({tooMany, dirty}));
-    ASSERT_TRUE(readLevel(0));
+    ASSERT_TRUE(readLevel(0, RunMode::game));
     EXPECT_TRUE(sameRecord(currentLevel, defaultRecord()));
-    ASSERT_TRUE(readLevel(1));
+    ASSERT_TRUE(readLevel(1, RunMode::game));
     EXPECT_EQ(currentLevel.objectCount, 2);
     EXPECT_TRUE(sameRecord(currentLevel, sampleRecord(2, 2)));
 }
@@ -100,9 +97,8 @@ TEST_F(LevelFileTest, UntrustedRecordsAreNotUsed) {
 TEST_F(LevelFileTest, ExistingFileThatCannotBeOpenedIsLeftAlone) {
     fs::create_directory(path("game.lvl"));
     currentLevel = sampleRecord(4);
-    for (bool editor : {false, true}) {
-        editorMode = editor;
-        EXPECT_FALSE(readLevel(0));
+    for (RunMode mode : {RunMode::game, RunMode::editor}) {
+        EXPECT_FALSE(readLevel(0, mode));
         EXPECT_FALSE(levelFileCreated);
         EXPECT_TRUE(sameRecord(currentLevel, sampleRecord(4)));
         EXPECT_TRUE(fs::is_directory(path("game.lvl")));
@@ -137,7 +133,7 @@ TEST_F(LevelFileTest, SaveRoundTripsOnFilesOfZeroThreeAndElevenRecords) {
             // And the game reads back what was saved.
             LevelRecord kept = currentLevel;
             setDefaultLevel(currentLevel);
-            ASSERT_TRUE(readLevel(uint8_t(n)));
+            ASSERT_TRUE(readLevel(uint8_t(n), RunMode::game));
             EXPECT_TRUE(sameRecord(currentLevel, kept));
         }
     }
@@ -224,7 +220,6 @@ TEST_F(LevelFileTest, AdvanceLevelWrapsAndStartsClean) {
 }
 
 TEST_F(LevelFileTest, AdvanceLevelKeepsTheRecordWhenTheReadFails) {
-    editorMode = false;
     currentLevel = sampleRecord(3);
     levelNumber = 4;
     levelDone = true;
