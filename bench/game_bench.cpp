@@ -31,6 +31,7 @@
 #include "kvt_writer.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/scripted.h"
 #include "reference.h"
 #include "shell/switches.h"
 #include "shell/texts.h"

@@ -12,6 +12,7 @@
 #include "graphics/images.h"
 #include "graphics/library.h"
 #include "platform/machine.h"
+#include "platform/scripted.h"
 
 inline void fuzzEnterScratchDir() {
     static bool done = false;

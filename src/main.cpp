@@ -1,8 +1,9 @@
 // The product: the program on the SDL2 window host.
+#include "platform/host_sdl.h"
 #include "platform/machine.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
     MachineConfig cfg;
-    return machineRun(cfg, argc, argv, programMain);
+    return machineRun(sdlHost, cfg, argc, argv, programMain);
 }

@@ -82,23 +82,19 @@ void setScript(const ScriptedRun& run) {
     record = ScriptedHostRecord{};
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
-// The host interface
+// The host's entries
 // ---------------------------------------------------------------------------------------
-bool hostVirtualClock() { return true; }
+uint64_t now() { return virtualNow; }
 
-uint64_t hostNow() { return virtualNow; }
-
-void hostWaitUntil(uint64_t deadline) {
+void waitUntil(uint64_t deadline) {
     uint64_t t = deadline;
     if (nextStep < script.size()) t = std::min(t, stepNs(script[nextStep]));
     if (!escHeldForGood) t = std::min(t, limitNs);
     if (t > virtualNow) virtualNow = t;
 }
 
-void hostPumpInput() {
+void pumpInput() {
     if (pumping) return;  // a Call step that reaches a poll point
     pumping = true;
     struct Done {
@@ -114,31 +110,36 @@ void hostPumpInput() {
     }
 }
 
-void hostDisplayMode(bool graphics) {
+void displayMode(bool graphics) {
     record.graphics = graphics;
     record.displayModeCalls++;
 }
 
-void hostRetrace() { record.retraces++; }
+void retrace() { record.retraces++; }
 
-void hostLedsChanged(uint8_t leds) {
+void ledsChanged(uint8_t leds) {
     record.leds = leds;
     record.ledChanges++;
 }
 
-void hostMouseHooked() {
+void mouseHooked() {
     record.mouseHooks++;
     centrePointer();
 }
 
-void hostShutdown() { record.shutdowns++; }
+void shutdown() { record.shutdowns++; }
+
+}  // namespace
+
+const Host scriptedHost = {now,         waitUntil,   pumpInput, displayMode, retrace,
+                           ledsChanged, mouseHooked, shutdown,  true};
 
 const ScriptedHostRecord& scriptedHostRecord() { return record; }
 
 // A direct test starts on a fresh machine with an empty script at virtual time 0.
 void machineReset(const MachineConfig& cfg, int argc, char** argv) {
     setScript(ScriptedRun{});
-    machinePowerOn(cfg, argc, argv);
+    machinePowerOn(scriptedHost, cfg, argc, argv);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -190,7 +191,7 @@ int runScriptedInProcess(const ScriptedRun& run, ProgramEntry entry) {
     argv.push_back(nullptr);
     pointerX = 159;
     pointerY = 99;
-    int code = machineRun(run.config, int(args.size()), argv.data(), entry);
+    int code = machineRun(scriptedHost, run.config, int(args.size()), argv.data(), entry);
     if (savedDir >= 0) {
         if (fchdir(savedDir) != 0)
             std::fprintf(stderr, "scripted host: cannot return to the test's directory\n");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -13,9 +14,8 @@ uint64_t machineClockNs();
 constexpr uint64_t kNever = UINT64_MAX;
 constexpr uint64_t kNsPerMs = 1000000;
 
-// Power-on without a program run: what machineReset does. machineReset itself belongs to
-// the scripted host (only tests call it), so that a test that calls it links that host.
-void machinePowerOn(const MachineConfig& cfg, int argc, char** argv);
+// The host the machine was powered on with (machineRun, machinePowerOn).
+const Host& machineHost();
 
 // Runs an interrupt handler as the processor would: interrupts off and the handler marked
 // as running for its whole run, both put back afterwards (also when it ends the program).

@@ -10,7 +10,6 @@
 #include <deque>
 #include <set>
 
-#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace {
@@ -71,7 +70,7 @@ bool validKey(uint16_t key) {
 
 void setLeds(uint8_t v) {
     leds = v & 7;
-    hostLedsChanged(leds);
+    machineHost().ledsChanged(leds);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace {
@@ -22,6 +21,7 @@ constexpr uint32_t kDayLength = 0x1800B0;  // ticks in 24 hours at the standard 
 struct Termination {};
 
 MachineConfig config;
+const Host* host = nullptr;  // the host of the current power-on
 uint64_t powerOnHostNs = 0;
 
 InterruptHandler vectors[256];
@@ -161,7 +161,7 @@ void runTick() {
 }
 
 uint32_t powerOnDayCounter() {
-    if (hostVirtualClock && hostVirtualClock()) return 0x00012345;
+    if (host->virtualClock) return 0x00012345;
     time_t t = time(nullptr);
     struct tm local;
     localtime_r(&t, &local);
@@ -197,12 +197,13 @@ bool deliverDue() {
     return any;
 }
 
-void resetState(const MachineConfig& cfg, int argc, char** argv) {
+void resetState(const Host& h, const MachineConfig& cfg, int argc, char** argv) {
+    host = &h;
     config = cfg;
     installSignals();
     signalArrived = 0;
     drainWakePipe();
-    powerOnHostNs = hostNow();
+    powerOnHostNs = host->now();
     arguments.clear();
     for (int i = 0; i < argc && argv; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
     std::fill(std::begin(vectors), std::end(vectors), nullptr);
@@ -249,7 +250,7 @@ void resetState(const MachineConfig& cfg, int argc, char** argv) {
 // Clock, interrupts and poll points
 // ---------------------------------------------------------------------------------------
 uint64_t machineClockNs() {
-    uint64_t h = hostNow();
+    uint64_t h = host->now();
     return h > powerOnHostNs ? h - powerOnHostNs : 0;
 }
 
@@ -299,12 +300,12 @@ bool interruptsEnabled() { return interruptFlag; }
 
 void pollPoint() {
     if (handlerRunning) return;
-    hostPumpInput();
+    host->pumpInput();
     checkSignal();
     if (!interruptFlag) return;
     if (deliverDue()) return;
-    hostWaitUntil(machineNextEvent() + powerOnHostNs);
-    hostPumpInput();
+    host->waitUntil(machineNextEvent() + powerOnHostNs);
+    host->pumpInput();
     checkSignal();
     deliverDue();
 }
@@ -409,13 +410,15 @@ void runtimeError(uint8_t code) {
     terminate();
 }
 
-void machinePowerOn(const MachineConfig& cfg, int argc, char** argv) {
+const Host& machineHost() { return *host; }
+
+void machinePowerOn(const Host& h, const MachineConfig& cfg, int argc, char** argv) {
     runActive = false;
-    resetState(cfg, argc, argv);
+    resetState(h, cfg, argc, argv);
 }
 
-int machineRun(const MachineConfig& cfg, int argc, char** argv, ProgramEntry entry) {
-    resetState(cfg, argc, argv);
+int machineRun(const Host& h, const MachineConfig& cfg, int argc, char** argv, ProgramEntry entry) {
+    resetState(h, cfg, argc, argv);
     runActive = true;
     try {
         int code = entry();
@@ -437,6 +440,6 @@ int machineRun(const MachineConfig& cfg, int argc, char** argv, ProgramEntry ent
     }
     if (displayGraphics()) biosSetMode(3);
     runActive = false;
-    hostShutdown();
+    host->shutdown();
     return exitCodeValue;
 }

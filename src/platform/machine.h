@@ -19,17 +19,19 @@ struct MachineConfig {
 // The program's entry, as the shell defines it.
 using ProgramEntry = int (*)();
 
-// Resets the whole machine to power-on state with the configuration, records the command
-// line, runs the program entry and then the exit chain, and returns the exit code. Signals
-// (SIGINT, SIGTERM, SIGHUP) end the program as a run-time failure at the next poll point;
-// a broken standard output is a failed console write.
-int machineRun(const MachineConfig& cfg, int argc, char** argv, ProgramEntry entry);
+struct Host;  // platform/host.h
 
-// Resets the machine to power-on state without running a program, for tests that call
-// the program's routines directly. The scripted host provides it (with an empty script on
-// its virtual clock, from time 0). Termination (dosExit, runtimeError) outside machineRun
-// throws ProgramTermination.
-void machineReset(const MachineConfig& cfg, int argc = 0, char** argv = nullptr);
+// Resets the whole machine to power-on state with the configuration, records the command
+// line, runs the program entry on the host and then the exit chain, and returns the exit
+// code. Signals (SIGINT, SIGTERM, SIGHUP) end the program as a run-time failure at the
+// next poll point; a broken standard output is a failed console write.
+int machineRun(const Host& host, const MachineConfig& cfg, int argc, char** argv,
+               ProgramEntry entry);
+
+// Resets the machine to power-on state on the host without running a program, for tests
+// that call the program's routines directly (machineReset in scripted.h). Termination
+// (dosExit, runtimeError) outside machineRun throws ProgramTermination.
+void machinePowerOn(const Host& host, const MachineConfig& cfg, int argc, char** argv);
 struct ProgramTermination {
     int code;
 };

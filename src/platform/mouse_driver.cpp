@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace {
@@ -109,7 +108,7 @@ namespace {
 void hook(uint16_t mask, MouseEventHandler h) {
     eventMask = mask;
     handler = h;
-    if (h) hostMouseHooked();
+    if (h) machineHost().mouseHooked();
 }
 }  // namespace
 

@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/machine.h"
+
+// The scripted host's table: its virtual clock, its script and its record.
+extern const Host scriptedHost;
+
+// Resets the machine to power-on state on the scripted host (an empty script on its
+// virtual clock, from time 0), for tests that call the program's routines directly.
+void machineReset(const MachineConfig& cfg, int argc = 0, char** argv = nullptr);
 
 struct ScriptStep {
     enum Kind {
@@ -61,13 +69,13 @@ int runScriptedInProcess(const ScriptedRun& run, ProgramEntry entry);
 // What the machine told the scripted host so far in this run (or since the process began,
 // for direct tests after machineReset).
 struct ScriptedHostRecord {
-    uint64_t retraces = 0;     // hostRetrace calls
-    int displayModeCalls = 0;  // hostDisplayMode calls
+    uint64_t retraces = 0;     // retrace calls
+    int displayModeCalls = 0;  // displayMode calls
     bool graphics = false;     // the last mode reported
     uint8_t leds = 0;          // the last LED byte reported
     int ledChanges = 0;
-    int mouseHooks = 0;                 // hostMouseHooked calls
-    int shutdowns = 0;                  // hostShutdown calls
+    int mouseHooks = 0;                 // mouseHooked calls
+    int shutdowns = 0;                  // shutdown calls
     int pointerX = 159, pointerY = 99;  // the host's pointer on the screen
 };
 const ScriptedHostRecord& scriptedHostRecord();

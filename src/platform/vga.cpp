@@ -13,7 +13,6 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/host.h"
 #include "platform/internal.h"
 
 namespace {
@@ -532,7 +531,7 @@ void vgaRunEvent() {
         const uint16_t start = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
         if (start != displayedStart) ++displayChanges;
         displayedStart = start;
-        if (graphics) hostRetrace();
+        if (graphics) machineHost().retrace();
     } else {
         nextEndPs += framePs();
     }
@@ -567,7 +566,7 @@ void biosSetMode(uint8_t mode) {
         displayedStart = 0;
         graphics = true;
         bda[0x49] = 0x13;
-        hostDisplayMode(true);
+        machineHost().displayMode(true);
     } else if (mode == 3) {
         loadRegisters(kMode3Seq, kMode3Gc, kMode3Crtc, 0x67);
         if (!keepMemory) {
@@ -580,7 +579,7 @@ void biosSetMode(uint8_t mode) {
         bda[0x49] = 3;
         bda[0x4A] = 80;
         bda[0x50] = bda[0x51] = 0;
-        hostDisplayMode(false);
+        machineHost().displayMode(false);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "ibg_writer.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/scripted.h"
 
 namespace fs = std::filesystem;
 

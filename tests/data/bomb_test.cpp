@@ -12,6 +12,7 @@
 #include "graphics/library.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/scripted.h"
 #include "shell/texts.h"
 
 TEST(ShippedArt, FlyBombsFallClearOfTheFlyAndDamageAHouse) {

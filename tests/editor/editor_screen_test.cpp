@@ -5,6 +5,7 @@
 #include "graphics/library.h"
 #include "graphics/text.h"
 #include "platform/machine.h"
+#include "platform/scripted.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "kvt_writer.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/scripted.h"
 #include "shell/switches.h"
 #include "shell/texts.h"
 

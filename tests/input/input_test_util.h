@@ -8,6 +8,7 @@
 #include "input/keyboard.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/scripted.h"
 
 constexpr uint64_t kNsPerMs = 1000000;
 

@@ -64,7 +64,7 @@ TEST(Timer, TicksOwedWhileBusyAreAllDeliveredAtTheNextPollPoint) {
     outp(0x40, 0x00);
     outp(0x40, 0x10);
     uint64_t t0 = machineTimerTicks();
-    hostWaitUntil(hostNow() + 100 * 1000000ull);  // 100 ms without a poll point
+    scriptedHost.waitUntil(scriptedHost.now() + 100 * 1000000ull);  // 100 ms without a poll point
     EXPECT_EQ(machineTimerTicks(), t0);
     disableInterrupts();
     pollPoint();

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/scripted.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST_F(Vga, ARetraceSkippedByAPollStillReadsOnceAsStarted) {
     waitRetraceBit(false);
     // The program is busy for a whole frame: the clock moves on without a poll point, and
     // with interrupts off the reads below deliver nothing either.
-    hostWaitUntil(hostNow() + 20 * 1000000ull);
+    scriptedHost.waitUntil(scriptedHost.now() + 20 * 1000000ull);
     disableInterrupts();
     EXPECT_EQ(inp(0x3DA) & 8, 8) << "the retrace that began meanwhile is reported";
     EXPECT_EQ(inp(0x3DA) & 8, 0) << "then the retrace as it stands: over";

@@ -10,6 +10,7 @@
 #include "graphics/library.h"
 #include "kvt_writer.h"
 #include "platform/machine.h"
+#include "platform/scripted.h"
 #include "shell/texts.h"
 
 namespace fs = std::filesystem;

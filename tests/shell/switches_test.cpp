@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/scripted.h"
 #include "shell/switches.h"
 #include "shell/texts.h"
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host_sdl.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -232,5 +233,5 @@ int patternMain() {
 
 int main(int argc, char** argv) {
     MachineConfig cfg;
-    return machineRun(cfg, argc, argv, patternMain);
+    return machineRun(sdlHost, cfg, argc, argv, patternMain);
 }
