@@ -962,25 +962,36 @@ Canvas drawLake() {
     return c;
 }
 
+// The scrolling background: a tall scene, the sky from high above the levels' highest
+// climbs down to the town on the levels' floor line and the river below it. The game maps
+// picture row p to every world row p + k * kBackHeight; the scene is stored rolled by
+// kBackTopRow rows, so that its town lies on world row 186 (the levels' floor is world row
+// 180) and its sky's top row on world row kBackTopRow - kBackHeight. Every level stays
+// between those two rows, so no view ever meets the seam where the river's bottom would
+// join the sky's top.
+constexpr int kBackWidth = 640, kBackHeight = 1024, kBackTopRow = 300;
+
 Canvas drawBackground() {
-    const int W = 640, H = 480;
-    Canvas c(W, H);
-    // Sky from row 0 down to the horizon at row 206, where the town stands on the levels'
-    // floor line (world row 200); below it the river, whose reflection darkens back to the
-    // colour of row 0, so that the picture wraps upwards without a seam.
-    const int horizon = 206;
+    const int W = kBackWidth, H = kBackHeight;
+    Canvas c(W, H);  // the scene, sky's top at row 0
+    const int horizon = 186 - (kBackTopRow - H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             if (y < horizon)
-                c.set(x, y, dither(Sky, 2.0 + 4.8 * y / horizon, x, y));
+                c.set(x, y, dither(Sky, 0.6 + 6.2 * y / horizon, x, y));
             else
-                c.set(x, y, dither(Water, 6.0 - 3.5 * (y - horizon) / double(H - horizon), x, y));
+                c.set(x, y, dither(Water, 6.0 - 3.0 * (y - horizon) / double(H - horizon), x, y));
         }
-    for (int k = 0; k < 7; ++k)
-        cloud(c, k * 91 + 40 * hash01(k, 1), 30 + 110 * hash01(k, 2), 10 + 12 * hash01(k, 4), true);
+    // clouds at every height, thinning out towards the deep sky at the top
+    for (int k = 0; k < 34; ++k) {
+        double cy = 60 + (horizon - 120) * hash01(k, 2);
+        if (hash01(k, 5) > 0.35 + 0.6 * cy / horizon) continue;
+        cloud(c, W * hash01(k, 1), cy, 9 + 13 * hash01(k, 4), true);
+    }
     const double tau = 6.283185307179586 / W;
+    const int d = horizon - 206;  // the town and hills keep their shapes above the horizon
     for (int x = 0; x < W; ++x) {
-        double far = 150 + 18 * std::sin(x * tau * 3 + 0.5) + 10 * std::sin(x * tau * 7 + 1.3);
+        double far = d + 150 + 18 * std::sin(x * tau * 3 + 0.5) + 10 * std::sin(x * tau * 7 + 1.3);
         for (int y = int(far); y < horizon; ++y)
             c.set(x, y, dither(FarHill, 2.5 + 3.0 * (horizon - y) / (horizon - far + 1), x, y));
     }
@@ -993,13 +1004,14 @@ Canvas drawBackground() {
             for (int dx = 0; dx < bw; ++dx) {
                 int x = (bx + dx) % W;
                 bool window = dx % 4 == 2 && (y - top) % 6 == 3 && dx < bw - 2 && y < horizon - 4;
-                bool lit = window && hash01(k * 100 + dx, y) > 0.45;
-                c.set(x, y,
-                      lit ? bg(Light, 5 + int(2 * hash01(dx, y))) : bg(City, shade + (dx == 0)));
+                bool lit = window && hash01(k * 100 + dx, y - d) > 0.45;
+                c.set(
+                    x, y,
+                    lit ? bg(Light, 5 + int(2 * hash01(dx, y - d))) : bg(City, shade + (dx == 0)));
             }
     }
     for (int x = 0; x < W; ++x) {
-        double near = 190 + 8 * std::sin(x * tau * 5 + 2) + 5 * std::sin(x * tau * 11);
+        double near = d + 190 + 8 * std::sin(x * tau * 5 + 2) + 5 * std::sin(x * tau * 11);
         for (int y = int(near); y < horizon; ++y)
             c.set(x, y, dither(NearHill, 1.5 + 3.5 * (horizon - y) / 26, x, y));
         c.set(x, horizon, bg(Earth, 2));
@@ -1007,8 +1019,13 @@ Canvas drawBackground() {
     // reflections of the lit windows on the river
     for (int y = horizon + 3; y < horizon + 60; ++y)
         for (int x = 0; x < W; ++x)
-            if (hash01(x / 3, y) > 0.985) c.set(x, y, bg(Light, 4));
-    return c;
+            if (hash01(x / 3, y - d) > 0.985) c.set(x, y, bg(Light, 4));
+    // rolled: picture row p shows scene row (p - kBackTopRow) mod H
+    Canvas rolled(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            rolled.set(x, y, c.p[size_t(((y - kBackTopRow + H) % H) * W + x)]);
+    return rolled;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1184,8 +1201,11 @@ int main(int argc, char** argv) {
                         (e.flags.empty() ? "-" : e.flags) + " " + std::to_string(e.outlineClass) +
                         pointsText(e.outline) + "\n";
     }
-    manifest += "\nbackground beer.ibg beer.png " + std::to_string(sceneFirst) + " " +
-                std::to_string(sceneLast) + "\n";
+    manifest +=
+        "\n# background <file> <picture png> <first colour> <last colour> <top row>: the\n"
+        "# picture row that holds the top of the scene's sky\n";
+    manifest += "background beer.ibg beer.png " + std::to_string(sceneFirst) + " " +
+                std::to_string(sceneLast) + " " + std::to_string(kBackTopRow) + "\n";
     Canvas back = drawBackground();
     IndexedImage bimg;
     bimg.width = back.w, bimg.height = back.h, bimg.pixels = back.p;

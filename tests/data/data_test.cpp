@@ -503,6 +503,35 @@ TEST_F(Data, ObjectsStandOnTheFloorOrOnEachOther) {
     }
 }
 
+// The background repeats every picture height, and its scene breaks where the river's
+// bottom meets the sky's top. In every level, all the world rows a view can show, from 100
+// rows above the top bound (or the start) to 61 rows below the bottom bound (or the start's
+// feet), lie within one unbroken run of the scene, so the river never shows in the sky.
+TEST_F(Data, NoViewReachesTheBackgroundsSeam) {
+    Manifest m;
+    std::string error;
+    ASSERT_TRUE(readManifest((kAssets / "sprites.txt").string(), m, error)) << error;
+    std::string ibg = readFile(kData / "beer.ibg");
+    ASSERT_GE(ibg.size(), 15u);
+    const int height = uint8_t(ibg[5]) | uint8_t(ibg[6]) << 8;
+    ASSERT_GT(height, 0);
+    std::string all = readFile(kData / "game.lvl");
+    ASSERT_EQ(all.size(), size_t(kLevels) * sizeof(LevelRecord));
+    auto run = [&](int row) {  // which unbroken run of the scene a world row lies in
+        int from = row - m.backgroundTopRow;
+        return from >= 0 ? from / height : -((-from + height - 1) / height);
+    };
+    for (int n = 0; n < kLevels; ++n) {
+        LevelRecord r;
+        std::memcpy(&r, all.data() + size_t(n) * sizeof r, sizeof r);
+        const int highest = std::min<int>(r.boundTop, r.startY) - 100;
+        const int lowest = std::max<int>(r.boundBottom, r.startY + 50) + 61;
+        EXPECT_EQ(run(highest), run(lowest))
+            << "level " << n << ": rows " << highest << " to " << lowest << " cross the seam at "
+            << m.backgroundTopRow << " + k * " << height;
+    }
+}
+
 // The six files load on the default 640 KB machine, with the memory test, in each of the
 // three background choices, and the game ends in order with " - OK".
 TEST_F(Data, AllFilesLoadWithTheMemoryTestPassing) {

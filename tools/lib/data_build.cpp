@@ -72,15 +72,18 @@ bool readManifest(const std::string& path, Manifest& m, std::string& error) {
             return false;
         };
         if (w[0] == "file" || w[0] == "background") {
-            int first, last;
-            if (w.size() != 5 || !toInt(w[3], 0, 255, first) || !toInt(w[4], 0, 255, last) ||
-                first > last)
-                return fail(w[0] + " <name> <sheet> <first> <last>");
-            if (w[0] == "file")
+            int first, last, topRow = 0;
+            const bool back = w[0] == "background";
+            if (w.size() != (back ? 6u : 5u) || !toInt(w[3], 0, 255, first) ||
+                !toInt(w[4], 0, 255, last) || first > last ||
+                (back && !toInt(w[5], 0, 65535, topRow)))
+                return fail(w[0] + (back ? " <name> <sheet> <first> <last> <top row>"
+                                         : " <name> <sheet> <first> <last>"));
+            if (!back)
                 m.files.push_back({w[1], w[2], first, last, {}});
             else
                 m.backgroundFile = w[1], m.backgroundSheet = w[2], m.backgroundFirst = first,
-                m.backgroundLast = last;
+                m.backgroundLast = last, m.backgroundTopRow = topRow;
         } else if (w[0] == "image") {
             if (m.files.empty()) return fail("image before any file");
             ManifestImage im;

@@ -24,6 +24,10 @@ struct Manifest {
     std::vector<ManifestFile> files;
     std::string backgroundFile, backgroundSheet;
     int backgroundFirst = 0, backgroundLast = 0;
+    // The picture row that holds the top of the background scene's sky: the scene runs
+    // unbroken from world row backgroundTopRow - height down to world row
+    // backgroundTopRow - 1 (and every whole number of picture heights from there).
+    int backgroundTopRow = 0;
 };
 
 bool readManifest(const std::string& path, Manifest& m, std::string& error);

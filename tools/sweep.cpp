@@ -1,0 +1,285 @@
+// Sweeps the hero over every placed object of every level of a level file, through the
+// game's own hero step and outline test, and lists the spots where the outlines play him
+// false:
+//   sinks   he falls through a top surface that is drawn under his feet
+//   deep    he stands more than a few pixels down inside a top surface
+//   high    he stands on nothing that is drawn, above the surface
+//   side    falling or jumping against a side, he stands on the side in mid-air
+//   inside  walking, falling or jumping against it, his body ends up inside the object
+//
+//   sweep <game.lvl> <data directory> [level]
+//
+// The data directory holds the five image files of the game. Each finding names the level,
+// the object (its index, kind and position) and the hero's world position.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/hero.h"
+#include "game/level.h"
+#include "game/world.h"
+#include "graphics/images.h"
+#include "graphics/library.h"
+#include "input/keyboard.h"
+#include "level_file.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "shell/texts.h"
+
+namespace {
+
+constexpr uint8_t kUp = 0x48, kLeft = 0x4B, kRight = 0x4D;
+
+// Which pixels of an image its outline encloses (even-odd rule at pixel centres): what the
+// player takes for the object's body.
+struct Shape {
+    int w = 0, h = 0;
+    std::vector<bool> in;
+    bool at(int x, int y) const {
+        return x >= 0 && y >= 0 && x < w && y < h && in[size_t(y * w + x)];
+    }
+    // The first enclosed row of column x, or h when the column is empty.
+    int top(int x) const {
+        for (int y = 0; y < h; ++y)
+            if (at(x, y)) return y;
+        return h;
+    }
+};
+
+Shape shapeOf(uint16_t image) {
+    Shape s;
+    s.w = imageWidth(image), s.h = imageHeight(image);
+    s.in.assign(size_t(s.w * s.h), false);
+    const ImageRecord* r = imageRecord(image);
+    if (!r || !(r->flags & kHasOutline) || r->pointCount < 3) return s;
+    int n = r->pointCount;
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) {
+            double px = x + 0.5, py = y + 0.5;
+            bool inside = false;
+            for (int k = 0, j = n - 1; k < n; j = k++) {
+                double xk = r->outline[2 * k], yk = r->outline[2 * k + 1];
+                double xj = r->outline[2 * j], yj = r->outline[2 * j + 1];
+                if ((yk > py) != (yj > py) && px < (xj - xk) * (py - yk) / (yj - yk) + xk)
+                    inside = !inside;
+            }
+            s.in[size_t(y * s.w + x)] = inside;
+        }
+    return s;
+}
+
+LevelRecord level;  // the level as the file holds it
+std::map<uint16_t, Shape> shapes;
+
+const Shape& shape(uint16_t image) {
+    auto it = shapes.find(image);
+    if (it == shapes.end()) it = shapes.emplace(image, shapeOf(image)).first;
+    return it->second;
+}
+
+// The hero, his world position and the level as it stands at the start of a trial.
+void placeHero(int wx, int wy, bool faceRight) {
+    currentLevel = level;
+    scrollX = int16_t(wx - 140), scrollY = int16_t(wy - 80);
+    heroX = 140, heroY = 80;
+    heroImage = heroImages[faceRight ? 2 : 8];
+    facingRight = faceRight, facingLeft = !faceRight;
+    walkFrame = 2, walkHold = 0;
+    onGround = headBlocked = jumping = hitActive = false;
+    standingOn = -1;
+    jumpSpeed = jumpStep = 0;
+    liftFromY = landedAtY = -1;
+    levelDone = false;
+    for (int k = 0; k < 256; ++k) KeyStateTable[k] = 0;
+}
+
+void update() {
+    pokew(0x0040, 0x006C, uint16_t(peekw(0x0040, 0x006C) + 1));
+    heroStep();
+}
+
+bool standing() { return onGround && !jumping; }
+
+// The object that the hero's body above the knees overlaps by more than a sliver, or -1.
+int bodyInside() {
+    const int hx = heroWorldX(), hy = heroWorldY();
+    for (int i = 0; i < std::min<int>(currentLevel.objectCount, kMaxObjects); ++i) {
+        const PlacedObject& o = currentLevel.objects[i];
+        if (o.kind == kWaterFly) continue;
+        const Shape& s = shape(o.image);
+        int deep = 0;
+        for (int x = hx + 14; x < hx + 26; x += 2)
+            for (int y = hy + 6; y < hy + 34; y += 2)
+                if (s.at(x - o.x, y - o.y)) ++deep;
+        if (deep >= 6) return i;
+    }
+    return -1;
+}
+
+// The highest drawn top among the objects under the hero's feet (x + 12 .. x + 28) that
+// lies between rows y0 and y1, or a huge value when there is none.
+int surfaceUnder(int hx, int y0, int y1) {
+    int best = 1 << 20;
+    for (int i = 0; i < std::min<int>(level.objectCount, kMaxObjects); ++i) {
+        const PlacedObject& o = level.objects[i];
+        if (o.kind == kWaterFly) continue;
+        const Shape& s = shape(o.image);
+        for (int x = hx + 12; x <= hx + 28; ++x) {
+            int t = s.top(x - o.x);
+            if (t < s.h && o.y + t >= y0 && o.y + t <= y1) best = std::min(best, o.y + t);
+        }
+    }
+    if (level.boundBottom >= y0 && level.boundBottom <= y1)
+        best = std::min<int>(best, level.boundBottom);
+    return best;
+}
+
+struct Finding {
+    std::string what;
+    int from, to;  // world x (or y) range
+    int y;
+};
+
+std::string name(int i) {
+    const PlacedObject& o = level.objects[i];
+    return std::to_string(i) + " " + (o.kind < 22 ? kKindNames[o.kind] : "?") + " " +
+           std::to_string(o.x) + "," + std::to_string(o.y);
+}
+
+// Dropped from above onto object i at every column its top spans.
+void sweepTop(int i, std::vector<std::string>& out) {
+    const PlacedObject& o = level.objects[i];
+    const Shape& s = shape(o.image);
+    std::string last;
+    int runFrom = 0, runTo = 0;
+    auto flush = [&] {
+        if (!last.empty())
+            out.push_back(last + " at x " + std::to_string(runFrom) + ".." + std::to_string(runTo));
+        last.clear();
+    };
+    for (int hx = o.x - 16; hx <= o.x + s.w - 24; ++hx) {
+        // Only columns where this object's own top is what the feet meet first.
+        int top = 1 << 20;
+        for (int x = hx + 12; x <= hx + 28; ++x)
+            if (s.top(x - o.x) < s.h) top = std::min(top, o.y + s.top(x - o.x));
+        if (top == 1 << 20) continue;
+        if (surfaceUnder(hx, top - 60, top) < top) continue;  // something else lies above
+        std::string what;
+        for (int parity = 0; parity < 2 && what.empty(); ++parity) {
+            placeHero(hx, top - 50 - 24 - parity, true);
+            for (int u = 0; u < 40 && !standing(); ++u) update();
+            int feet = heroWorldY() + 50;
+            if (!standing() || standingOn != i) {
+                if (standing() && standingOn >= 0 && feet <= top + 6) continue;  // a neighbour
+                what = feet > top + 20 ? "sinks" : "";
+                if (what.empty() && standing() && feet < top - 4) what = "high";
+            } else if (feet > top + 6) {
+                what = "deep " + std::to_string(feet - top);
+            } else if (feet < top - 4) {
+                what = "high " + std::to_string(top - feet);
+            }
+        }
+        std::string kind = what.substr(0, what.find(' '));
+        if (kind != last.substr(0, last.find(' ')) || hx != runTo + 1) {
+            flush();
+            if (!what.empty()) last = what, runFrom = hx;
+        }
+        runTo = hx;
+    }
+    flush();
+}
+
+// Against each side of object i, from above its top down to its bottom: falling while
+// pressing towards it, and jumping again and again from the ground at its foot.
+void sweepSides(int i, std::vector<std::string>& out) {
+    const PlacedObject& o = level.objects[i];
+    const Shape& s = shape(o.image);
+    for (int side = 0; side < 2; ++side) {
+        const bool fromLeft = side == 0;
+        const uint8_t key = fromLeft ? kRight : kLeft;
+        const int hx0 = fromLeft ? o.x - 56 : o.x + s.w + 16;
+        int heldFrom = 1 << 20, heldTo = -(1 << 20), insideAt = 1 << 20;
+        const int16_t savedBottom = level.boundBottom;
+        for (int y0 = o.y - 70; y0 <= o.y + s.h - 50; y0 += 3) {
+            placeHero(hx0, y0, fromLeft);
+            KeyStateTable[key] = 1;
+            bool jumpTrial = y0 > o.y + s.h - 53;  // at the foot: jump against it
+            if (jumpTrial) {
+                currentLevel.boundBottom = int16_t(y0 + 50);
+                level.boundBottom = currentLevel.boundBottom;
+            }
+            for (int u = 0; u < (jumpTrial ? 120 : 40); ++u) {
+                KeyStateTable[kUp] = jumpTrial && u % 30 < 2;
+                update();
+                int hx = heroWorldX(), hy = heroWorldY();
+                if (bodyInside() == i) insideAt = std::min(insideAt, hy);
+                if (standing() && standingOn == i) {
+                    int top = surfaceUnder(hx, o.y - 60, hy + 50);
+                    if (hy + 50 > top + 8)
+                        heldFrom = std::min(heldFrom, hy), heldTo = std::max(heldTo, hy);
+                }
+                if (!jumpTrial && standing()) break;
+                if (hy > o.y + s.h + 60) break;
+            }
+            level.boundBottom = savedBottom;
+        }
+        const char* from = fromLeft ? "from the left" : "from the right";
+        if (heldFrom != 1 << 20)
+            out.push_back(std::string("side ") + from + ": held in mid-air at y " +
+                          std::to_string(heldFrom) + ".." + std::to_string(heldTo));
+        if (insideAt != 1 << 20)
+            out.push_back(std::string("inside ") + from + ": the body enters it at y " +
+                          std::to_string(insideAt));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: sweep <game.lvl> <data directory> [level]\n");
+        return 2;
+    }
+    machineReset(MachineConfig{});
+    graphicsInit();
+    setWorkBufferSize(65000);
+    if (!allocWorkBuffer()) return 1;
+    for (const char* f : {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt", "level1a.kvt"}) {
+        if (uint8_t code = loadImageFile(std::string(argv[2]) + "/" + f)) {
+            std::fprintf(stderr, "sweep: %s: %s\n", f, imageLoadMessage(code).c_str());
+            return 1;
+        }
+    }
+    findImagesByName();
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "sweep: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    const int only = argc == 4 ? std::atoi(argv[3]) : -1;
+    int total = 0;
+    for (int n = 0; in.read(reinterpret_cast<char*>(&level), sizeof level); ++n) {
+        if (only >= 0 && n != only) continue;
+        const LevelRecord saved = level;
+        int found = 0;
+        for (int i = 0; i < std::min<int>(level.objectCount, kMaxObjects); ++i) {
+            const uint8_t k = level.objects[i].kind;
+            if (k == kWaterFly || k == kEnemy) continue;  // they move; nobody stands on them
+            std::vector<std::string> out;
+            sweepTop(i, out);
+            sweepSides(i, out);
+            level = saved;
+            for (const auto& f : out)
+                std::printf("level %d: %s: %s\n", n, name(i).c_str(), f.c_str());
+            found += int(out.size());
+        }
+        std::printf("level %d: %d finding%s\n", n, found, found == 1 ? "" : "s");
+        total += found;
+    }
+    std::printf("%d findings\n", total);
+    return 0;
+}
