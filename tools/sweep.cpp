@@ -28,6 +28,7 @@
 #include "level_file.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/scripted.h"
 #include "shell/texts.h"
 
 namespace {
