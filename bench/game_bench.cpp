@@ -21,6 +21,7 @@
 #include "game/game_loop.h"
 #include "game/level.h"
 #include "game/missiles.h"
+#include "game/sprites.h"
 #include "game/world.h"
 #include "game/world_tick.h"
 #include "graphics/images.h"
@@ -34,7 +35,6 @@
 #include "platform/scripted.h"
 #include "reference.h"
 #include "shell/switches.h"
-#include "shell/texts.h"
 
 namespace {
 
@@ -172,8 +172,10 @@ void BM_ComposeBusyFrame(benchmark::State& state) {
     heroImage = 0;
     clearRunTimeTables();
     for (int i = 0; i < 50; ++i)
-        addMissile(int16_t(5 + i * 6), int16_t(20 + i * 3), 5, 500, 1 + i % 2, 0);
-    for (int i = 0; i < 50; ++i) addEffect(int16_t(i * 6), int16_t(150 - i), uint8_t(2 + i % 3));
+        addMissile(int16_t(5 + i * 6), int16_t(20 + i * 3), 5, 500,
+                   i % 2 == 0 ? kFallingBomb : kRisingBubble, 0);
+    for (int i = 0; i < 50; ++i)
+        addEffect(int16_t(i * 6), int16_t(150 - i), EffectKind(kFlame + i % 3));
     backPage = 0;
     for (auto _ : state) {
         composeFrame();

@@ -5,11 +5,11 @@
 
 #include "fuzz_common.h"
 #include "game/level.h"
+#include "game/sprites.h"
 #include "game/world.h"
 #include "game/world_tick.h"
 #include "input/keyboard.h"
 #include "platform/pc.h"
-#include "shell/texts.h"
 
 #ifndef SOURCE_DIR
 #define SOURCE_DIR "."

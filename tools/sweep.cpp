@@ -21,6 +21,7 @@
 
 #include "game/hero.h"
 #include "game/level.h"
+#include "game/sprites.h"
 #include "game/world.h"
 #include "graphics/images.h"
 #include "graphics/library.h"
@@ -29,7 +30,6 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/scripted.h"
-#include "shell/texts.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ void placeHero(int wx, int wy, bool faceRight) {
     currentLevel = level;
     scrollX = int16_t(wx - 140), scrollY = int16_t(wy - 80);
     heroX = 140, heroY = 80;
-    heroImage = heroImages[faceRight ? 2 : 8];
+    heroImage = heroImages[(faceRight ? kHeroWalkRight : kHeroWalkLeft) + 2];
     facingRight = faceRight, facingLeft = !faceRight;
     walkFrame = 2, walkHold = 0;
     onGround = headBlocked = jumping = hitActive = false;

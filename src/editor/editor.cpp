@@ -7,6 +7,7 @@
 #include "editor/editor_screen.h"
 #include "game/collision.h"
 #include "game/level.h"
+#include "game/sprites.h"
 #include "game/world.h"
 #include "graphics/images.h"
 #include "graphics/library.h"
@@ -217,8 +218,8 @@ void waitForEvent() {
         bool polled = true;
         if (inWorkArea() && selection <= -1 && selection >= -5) {
             int32_t ghost = -1;
-            if (selection == -3) ghost = heroImages[22];
-            if (selection == -2) ghost = heroImages[0];
+            if (selection == -3) ghost = heroImages[kFinishMarker];
+            if (selection == -2) ghost = heroImages[kHeroWalkRight];
             if (selection == -1) ghost = kindImage(currentKind, 0);
             trackCursor(mouseX(), mouseY(), ghost);
         } else if (selection <= -1 && selection >= -5) {

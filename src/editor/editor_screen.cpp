@@ -4,6 +4,7 @@
 
 #include "editor/editor.h"
 #include "game/level.h"
+#include "game/sprites.h"
 #include "game/world.h"
 #include "graphics/draw.h"
 #include "graphics/images.h"
@@ -153,9 +154,9 @@ void drawEditorScreen(bool pressedLook) {
                           kindImage(o.kind, 0));
         }
         drawWorkImage(int16_t(currentLevel.startX - editScrollX),
-                      int16_t(currentLevel.startY - editScrollY), heroImages[0]);
+                      int16_t(currentLevel.startY - editScrollY), heroImages[kHeroWalkRight]);
         drawWorkImage(int16_t(currentLevel.finishX - editScrollX),
-                      int16_t(currentLevel.finishY - editScrollY), heroImages[22]);
+                      int16_t(currentLevel.finishY - editScrollY), heroImages[kFinishMarker]);
     }
 
     setInk(kInkBounds);

@@ -5,16 +5,17 @@
 
 #include "game/collision.h"
 #include "game/level.h"
+#include "game/sprites.h"
 #include "game/world.h"
-#include "shell/texts.h"
 
 namespace {
 
-constexpr uint16_t kMaxRides = 10;
 constexpr int16_t kBusStep = 5;
 constexpr int16_t kColumn = 50;
 
-uint16_t busImage(uint8_t direction) { return direction == 0 ? debImages[14] : debImages[15]; }
+uint16_t busImage(uint8_t direction) {
+    return direction == 0 ? debImages[kBusLeftImage] : debImages[kBusRightImage];
+}
 
 // The turn test: a side bound ahead, or an obstacle under the probe at the bus's front
 // (its left end running left, 100 pixels further right running right).
@@ -35,7 +36,7 @@ bool busMustTurn(uint16_t busIndex, uint8_t direction) {
 }  // namespace
 
 void startBusRide(uint16_t object) {
-    if (busRideCount >= kMaxRides || object >= liveObjectCount()) return;
+    if (busRideCount >= kMaxBusRides || object >= liveObjectCount()) return;
     PlacedObject& bus = currentLevel.objects[object];
     const uint8_t direction = bus.kind == kBusRight ? 1 : 0;
     appendEntry(busRides, busRideCount, BusRide{bus.x, object, direction});

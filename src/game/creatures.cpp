@@ -7,8 +7,8 @@
 #include "game/effects.h"
 #include "game/level.h"
 #include "game/missiles.h"
+#include "game/sprites.h"
 #include "game/world.h"
-#include "shell/texts.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ int16_t div16(int32_t value, int16_t divisor) { return int16_t(int16_t(value) / 
 bool flyStep(uint16_t index, int16_t hx, int16_t hy, int16_t& follower) {
     PlacedObject& o = currentLevel.objects[index];
     if (probeTouches(o.x, o.y, o.x + 15, o.y, hx, hy, heroImage)) {
-        addEffect(int16_t(o.x + 5), int16_t(o.y + 5), 2);
+        addEffect(int16_t(o.x + 5), int16_t(o.y + 5), kFlame);
         removeObject(index);
         score += 200;
         return true;
@@ -40,9 +40,9 @@ bool flyStep(uint16_t index, int16_t hx, int16_t hy, int16_t& follower) {
         if (dy < 0) o.y = int16_t(o.y - 5);
     }
     if (o.phase > 0) --o.phase;
-    if (dx == 0 && dy / 200 == 0 && missileCount < 50 && o.phase == 0) {
+    if (dx == 0 && dy / 200 == 0 && missileCount < kMaxMissiles && o.phase == 0) {
         o.phase = 50;
-        addMissile(o.x, o.y, debImages[12], 500, 1, 0);
+        addMissile(o.x, o.y, debImages[kBombImage], 500, kFallingBomb, 0);
     }
     return false;
 }
@@ -88,9 +88,9 @@ void enemyStep(uint16_t index, int16_t hx, int16_t hy) {
         if ((o.phase & kWalkBits) == 3) o.phase &= uint8_t(~kWalkBits);
         const uint8_t f = o.phase & kWalkBits;
         if (oldX < o.x)
-            o.image = debImages[f];
+            o.image = debImages[kEnemyWalkRight + f];
         else if (oldX > o.x)
-            o.image = debImages[3 + f];
+            o.image = debImages[kEnemyWalkLeft + f];
     } else {
         o.phase &= uint8_t(~kWalkBits);
     }
@@ -99,13 +99,13 @@ void enemyStep(uint16_t index, int16_t hx, int16_t hy) {
         o.image = uint16_t(o.image + 1);
         o.phase &= uint8_t(~kAiming);
         if (hx > o.x)
-            addEffect(int16_t(o.x + 42), int16_t(o.y + 35), 3);
+            addEffect(int16_t(o.x + 42), int16_t(o.y + 35), kShotRight);
         else if (hx < o.x)
-            addEffect(int16_t(o.x - 11), int16_t(o.y + 35), 4);
+            addEffect(int16_t(o.x - 11), int16_t(o.y + 35), kShotLeft);
         o.counter = 20;
     }
     if (o.counter == 0 && !(o.phase & kAiming) && (inRange || !supported)) {
-        o.image = hx < o.x ? debImages[8] : debImages[6];
+        o.image = hx < o.x ? debImages[kEnemyAimLeft] : debImages[kEnemyAimRight];
         o.phase &= uint8_t(~kWalkBits);
         o.phase |= kAiming;
     }

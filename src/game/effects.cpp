@@ -2,11 +2,10 @@
 #include "game/effects.h"
 
 #include "game/collision.h"
-#include "game/game_loop.h"
 #include "game/hero.h"
 #include "game/level.h"
+#include "game/sprites.h"
 #include "game/world.h"
-#include "shell/texts.h"
 
 namespace {
 
@@ -28,12 +27,12 @@ bool shotHitsObject(const Effect& e) {
 void endShot(uint16_t index) {
     const int16_t x = int16_t(effects[index].x - 5), y = int16_t(effects[index].y - 5);
     removeEffect(index);
-    addEffect(x, y, 1);
+    addEffect(x, y, kExplosion);
 }
 
 }  // namespace
 
-void addEffect(int16_t x, int16_t y, uint8_t kind) {
+void addEffect(int16_t x, int16_t y, EffectKind kind) {
     appendEntry(effects, effectCount, Effect{x, y, kind, 4});
 }
 
@@ -43,7 +42,7 @@ void shotStep() {
     const uint16_t count = effectCount;
     for (uint16_t i = 0; i < count; ++i) {
         Effect& e = effects[i];
-        if (e.kind != 3 && e.kind != 4) continue;
+        if (e.kind != kShotRight && e.kind != kShotLeft) continue;
         if (shotTouches(e, heroWorldX(), heroWorldY(), heroImage)) {
             endShot(i);
             startHeroHit();
@@ -53,7 +52,7 @@ void shotStep() {
             endShot(i);
             continue;
         }
-        e.x = int16_t(e.kind == 3 ? e.x + 13 : e.x - 13);
+        e.x = int16_t(e.kind == kShotRight ? e.x + 13 : e.x - 13);
     }
 }
 
@@ -63,18 +62,18 @@ void drawEffects() {
         Effect& e = effects[i];
         const int16_t sx = int16_t(e.x - scrollX), sy = int16_t(e.y - scrollY);
         switch (e.kind) {
-        case 1:
+        case kExplosion:
             --e.timer;
-            if (e.timer <= 3) drawSprite(sx, sy, fireImages[16 - e.timer]);
+            if (e.timer <= 3) drawSprite(sx, sy, fireImages[kExplosionLastImage - e.timer]);
             if (e.timer == 0 || e.timer > 3) removeEffect(i);
             break;
-        case 2:
+        case kFlame:
             --e.timer;
-            if (e.timer <= 3) drawSprite(sx, sy, fireImages[7 - e.timer]);
+            if (e.timer <= 3) drawSprite(sx, sy, fireImages[kFlameLastImage - e.timer]);
             if (e.timer == 0 || e.timer > 3) e.timer = 4;
             break;
-        case 3: drawSprite(sx, sy, debImages[11]); break;
-        case 4: drawSprite(sx, sy, debImages[10]); break;
+        case kShotRight: drawSprite(sx, sy, debImages[kShotRightImage]); break;
+        case kShotLeft: drawSprite(sx, sy, debImages[kShotLeftImage]); break;
         default: break;
         }
     }

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-void addEffect(int16_t x, int16_t y, uint8_t kind);
+#include "game/world.h"
+
+void addEffect(int16_t x, int16_t y, EffectKind kind);
 void removeEffect(uint16_t index);
 void shotStep();
 void drawEffects();

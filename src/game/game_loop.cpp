@@ -9,10 +9,9 @@
 #include "game/effects.h"
 #include "game/level.h"
 #include "game/missiles.h"
+#include "game/sprites.h"
 #include "game/world.h"
 #include "game/world_tick.h"
-#include "graphics/draw.h"
-#include "graphics/images.h"
 #include "graphics/library.h"
 #include "graphics/lines.h"
 #include "graphics/text.h"
@@ -43,7 +42,7 @@ void startGame() {
         consoleWriteLine("Cannot open level file GAME.LVL");
         dosExit(1);
     }
-    heroImage = heroImages[0];
+    heroImage = heroImages[kHeroWalkRight];
     standingOn = -1;
     scrollX = int16_t(currentLevel.startX - 160);
     scrollY = int16_t(currentLevel.startY - 100);
@@ -94,10 +93,10 @@ void composeFrame() {
     }
     drawSprite(heroX, heroY, heroImage);
     drawSprite(int16_t(currentLevel.finishX - scrollX), int16_t(currentLevel.finishY - scrollY),
-               heroImages[22]);
-    for (uint16_t i = 0; i < missileCount && i < 50; ++i) {
+               heroImages[kFinishMarker]);
+    for (uint16_t i = 0; i < missileCount && i < kMaxMissiles; ++i) {
         const Missile& m = missiles[i];
-        if (m.state == 1 || m.state == 2)
+        if (m.state == kFallingBomb || m.state == kRisingBubble)
             drawSprite(int16_t(m.x - scrollX), int16_t(m.y - scrollY), m.image);
     }
     drawEffects();
@@ -117,13 +116,17 @@ void composeFrame() {
     setTransparentKey(255);
 }
 
-void drawSprite(int16_t x, int16_t y, uint16_t image) {
-    if (image >= imageCount()) return;
-    if (outlineMode) {
-        drawOutline(x, y, image);
-        return;
-    }
-    if (const uint8_t* bits = imageBits(image)) drawImage(x, y, bits);
+void advanceLevel() {
+    if (!levelDone) return;
+    levelNumber = uint8_t(levelNumber + 1);
+    readLevel(levelNumber, RunMode::game);
+    clearRunTimeTables();
+    backPage = 0;
+    scrollX = int16_t(currentLevel.startX - 160);
+    scrollY = int16_t(currentLevel.startY - 100);
+    heroX = 160;
+    heroY = 100;
+    levelDone = false;
 }
 
 void waitRetrace() {

@@ -4,12 +4,14 @@
 // screen coordinates, so every probe and every object is taken on the screen here.
 #include "game/hero.h"
 
+#include <initializer_list>
+
 #include "game/collision.h"
 #include "game/level.h"
+#include "game/sprites.h"
 #include "game/world.h"
 #include "input/keyboard.h"
 #include "input/timer.h"
-#include "shell/texts.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ bool feetFindObjects() {
 // The finish test: a probe touching the finish marker finishes the level.
 void finishTest(const Probe& p) {
     if (probeTouchesImage(p, int16_t(currentLevel.finishX - scrollX),
-                          int16_t(currentLevel.finishY - scrollY), heroImages[22]))
+                          int16_t(currentLevel.finishY - scrollY), heroImages[kFinishMarker]))
         levelDone = true;
 }
 
@@ -76,8 +78,12 @@ bool leftWall() { return heroWorldX() <= currentLevel.boundLeft; }
 bool ceilingAbove() { return heroWorldY() <= currentLevel.boundTop; }
 
 // Falling and rising show the facing-left images until the hero has faced right.
-uint16_t fallingImage() { return facingRight ? heroImages[20] : heroImages[18]; }
-uint16_t risingImage() { return facingRight ? heroImages[21] : heroImages[19]; }
+uint16_t fallingImage() {
+    return facingRight ? heroImages[kHeroFallRight] : heroImages[kHeroFallLeft];
+}
+uint16_t risingImage() {
+    return facingRight ? heroImages[kHeroRiseRight] : heroImages[kHeroRiseLeft];
+}
 
 void startJump(double speed) {
     jumping = true;
@@ -212,9 +218,9 @@ void heroHitStep() {
     if (hitTimer > 0) --hitTimer;
     const uint8_t frame = hitFrame <= 2 ? hitFrame : 2;
     if (facingRight)
-        heroImage = heroImages[15 + frame];
+        heroImage = heroImages[kHeroHitRight + frame];
     else if (facingLeft)
-        heroImage = heroImages[12 + frame];
+        heroImage = heroImages[kHeroHitLeft + frame];
     if (hitTimer == 0) {
         hitTimer = 5;
         ++hitFrame;
@@ -244,9 +250,9 @@ void heroStep() {
     catchUpView();
 
     if (facingRight)
-        heroImage = heroImages[walkFrame <= 5 ? walkFrame : 2];
+        heroImage = heroImages[kHeroWalkRight + (walkFrame <= 5 ? walkFrame : 2)];
     else if (facingLeft)
-        heroImage = heroImages[6 + (walkFrame <= 5 ? walkFrame : 2)];
+        heroImage = heroImages[kHeroWalkLeft + (walkFrame <= 5 ? walkFrame : 2)];
 
     stepUp();
 

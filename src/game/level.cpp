@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "game/game_loop.h"
-#include "game/world.h"
 #include "platform/pc.h"
 
 LevelRecord currentLevel;
@@ -23,7 +21,8 @@ constexpr int32_t kRecordBytes = int32_t(sizeof(LevelRecord));
 // are cleared, because every scan of the world finds kind 0 with nothing to do in them.
 bool acceptRecord(LevelRecord& r) {
     if (r.objectCount > kMaxObjects) return false;
-    std::memset(&r.objects[r.objectCount], 0, sizeof(PlacedObject) * (251 - size_t(r.objectCount)));
+    std::memset(&r.objects[r.objectCount], 0,
+                sizeof(PlacedObject) * (kObjectSlots - size_t(r.objectCount)));
     return true;
 }
 
@@ -115,16 +114,3 @@ void saveLevel(uint8_t n) {
 }
 
 void deleteLevelFile() { dosDelete(kLevelFile); }
-
-void advanceLevel() {
-    if (!levelDone) return;
-    levelNumber = uint8_t(levelNumber + 1);
-    readLevel(levelNumber, RunMode::game);
-    clearRunTimeTables();
-    backPage = 0;
-    scrollX = int16_t(currentLevel.startX - 160);
-    scrollY = int16_t(currentLevel.startY - 100);
-    heroX = 160;
-    heroY = 100;
-    levelDone = false;
-}

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// A level holds at most 250 placed objects, in 251 slots: the last one stays free.
+constexpr int kMaxObjects = 250;
+constexpr int kObjectSlots = kMaxObjects + 1;
+
 #pragma pack(push, 1)
 struct PlacedObject {
     uint8_t phase;
@@ -15,7 +19,7 @@ struct PlacedObject {
 struct LevelRecord {
     uint8_t reserved;
     uint16_t objectCount;
-    PlacedObject objects[251];
+    PlacedObject objects[kObjectSlots];
     int16_t startX, startY;
     int16_t finishX, finishY;
     uint8_t backColour;
@@ -24,8 +28,6 @@ struct LevelRecord {
 #pragma pack(pop)
 static_assert(sizeof(PlacedObject) == 9, "PlacedObject is 9 bytes in the file");
 static_assert(sizeof(LevelRecord) == 2279, "LevelRecord is 2,279 bytes in the file");
-
-constexpr int kMaxObjects = 250;
 
 extern LevelRecord currentLevel;
 extern uint8_t levelNumber;
@@ -42,4 +44,3 @@ void setDefaultLevel(LevelRecord& r);
 bool readLevel(uint8_t n, RunMode mode);
 void saveLevel(uint8_t n);
 void deleteLevelFile();
-void advanceLevel();

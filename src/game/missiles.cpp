@@ -6,13 +6,12 @@
 #include "game/collision.h"
 #include "game/effects.h"
 #include "game/level.h"
+#include "game/sprites.h"
 #include "game/world.h"
 #include "input/timer.h"
-#include "shell/texts.h"
 
 namespace {
 
-constexpr uint16_t kMaxMissiles = 50;
 constexpr uint16_t kMissileLife = 500;
 constexpr uint8_t kFistHold = 90;
 
@@ -34,7 +33,7 @@ void iceManStep(PlacedObject& o, int16_t hx, int16_t hy) {
     if (standardTicks() % 18 != 0) return;
     ++o.counter;
     if (o.counter % 10 == 0 && missileCount < kMaxMissiles)
-        addMissile(o.x, o.y, levelImages[20], kMissileLife, 2,
+        addMissile(o.x, o.y, levelImages[kBubbleImage], kMissileLife, kRisingBubble,
                    int16_t(randomBelow(2) == 0 ? -1 : 0));
 }
 
@@ -103,7 +102,7 @@ bool bombStep(uint16_t index, int16_t hx, int16_t hy) {
     }
     if (!exploded && m.life != 0) return false;
     const int16_t x = m.x, y = m.y;
-    addEffect(int16_t(x - 10), int16_t(y - 10), 1);
+    addEffect(int16_t(x - 10), int16_t(y - 10), kExplosion);
     removeMissile(index);
     if (exploded && hitObject >= 0) damageObject(currentLevel.objects[hitObject]);
     return true;
@@ -141,7 +140,8 @@ uint32_t randomBelow(uint32_t n) {
     return n != 0 ? s % n : 0;
 }
 
-void addMissile(int16_t x, int16_t y, uint16_t image, uint16_t life, uint8_t state, int16_t drift) {
+void addMissile(int16_t x, int16_t y, uint16_t image, uint16_t life, MissileState state,
+                int16_t drift) {
     appendEntry(missiles, missileCount, Missile{drift, x, y, image, life, state});
 }
 
@@ -167,8 +167,8 @@ void missilesStep() {
     // A removed entry's place is taken by the next one, which waits for the next update.
     for (uint16_t i = 0; i < count; ++i) {
         switch (missiles[i].state) {
-        case 1: bombStep(i, hx, hy); break;
-        case 2: bubbleStep(i, hx, hy); break;
+        case kFallingBomb: bombStep(i, hx, hy); break;
+        case kRisingBubble: bubbleStep(i, hx, hy); break;
         default: break;
         }
     }

@@ -3,9 +3,12 @@
 
 #include <cstdint>
 
+#include "game/world.h"
+
 void objectsStep();   // fists, ice men, score bars
 void missilesStep();  // bombs and bubbles
-void addMissile(int16_t x, int16_t y, uint16_t image, uint16_t life, uint8_t state, int16_t drift);
+void addMissile(int16_t x, int16_t y, uint16_t image, uint16_t life, MissileState state,
+                int16_t drift);
 void removeMissile(uint16_t index);
 
 // The world's random source (bubble drift): a small generator of its own, so that runs

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/level.h"
-#include "shell/texts.h"
+#include "game/sprites.h"
 
 int16_t scrollX = 0, scrollY = 0, heroX = 0, heroY = 0;
 uint16_t heroImage = 0;
@@ -23,42 +23,42 @@ int16_t cameraStepX = 0, cameraStepY = 0, liftFromY = 0, landedAtY = 0;
 int32_t score = 0;
 bool levelDone = false;
 
-Missile missiles[51];
+Missile missiles[kMaxMissiles + 1];
 uint16_t missileCount = 0;
-Effect effects[51];
+Effect effects[kMaxEffects + 1];
 uint16_t effectCount = 0;
-BusRide busRides[11];
+BusRide busRides[kMaxBusRides + 1];
 uint16_t busRideCount = 0;
 
 int16_t kindImage(uint8_t kind, uint8_t frame) {
     // Kinds with more than one frame first, then the one-frame kinds.
     switch (kind) {
-    case kLampRight: return frame <= 1 ? int16_t(levelImages[13]) : -1;
-    case kLampLeft: return frame <= 1 ? int16_t(levelImages[15]) : -1;
-    case kFist: return frame <= 1 ? int16_t(advImages[5 + frame]) : -1;
-    case kHouse: return frame <= 6 ? int16_t(levelImages[1 + frame]) : -1;
-    case kIceMan: return frame <= 3 ? int16_t(levelImages[8 + frame]) : -1;
-    case kScoreBar: return frame <= 3 ? int16_t(levelImages[16 + frame]) : -1;
-    case kInvisible: return frame <= 1 ? int16_t(advImages[12]) : -1;
+    case kLampRight: return frame <= 1 ? int16_t(levelImages[kLampRightImage]) : -1;
+    case kLampLeft: return frame <= 1 ? int16_t(levelImages[kLampLeftImage]) : -1;
+    case kFist: return frame <= 1 ? int16_t(advImages[kFistImages + frame]) : -1;
+    case kHouse: return frame <= 6 ? int16_t(levelImages[kHouseImages + frame]) : -1;
+    case kIceMan: return frame <= 3 ? int16_t(levelImages[kIceManImages + frame]) : -1;
+    case kScoreBar: return frame <= 3 ? int16_t(levelImages[kScoreBarImages + frame]) : -1;
+    case kInvisible: return frame <= 1 ? int16_t(advImages[kInvisibleImage]) : -1;
     default: break;
     }
     if (frame != 0) return -1;
     switch (kind) {
-    case kDisk: return int16_t(advImages[7]);
-    case kWaterFly: return int16_t(debImages[13]);
-    case kSlab: return int16_t(levelImages[0]);
-    case kUpArrow: return int16_t(advImages[8]);
-    case kRightArrow: return int16_t(advImages[9]);
-    case kStation: return int16_t(advImages[2]);
-    case kBeer: return int16_t(advImages[4]);
-    case kDownArrow: return int16_t(advImages[10]);
-    case kBusLeft: return int16_t(debImages[14]);
-    case kBusRight: return int16_t(debImages[15]);
-    case kHorizontalWay: return int16_t(advImages[0]);
-    case kVerticalWay: return int16_t(advImages[1]);
-    case kFirTree: return int16_t(advImages[3]);
-    case kLeftArrow: return int16_t(advImages[11]);
-    case kEnemy: return int16_t(debImages[0]);
+    case kDisk: return int16_t(advImages[kDiskImage]);
+    case kWaterFly: return int16_t(debImages[kWaterFlyImage]);
+    case kSlab: return int16_t(levelImages[kSlabImage]);
+    case kUpArrow: return int16_t(advImages[kUpArrowImage]);
+    case kRightArrow: return int16_t(advImages[kRightArrowImage]);
+    case kStation: return int16_t(advImages[kStationImage]);
+    case kBeer: return int16_t(advImages[kBeerImage]);
+    case kDownArrow: return int16_t(advImages[kDownArrowImage]);
+    case kBusLeft: return int16_t(debImages[kBusLeftImage]);
+    case kBusRight: return int16_t(debImages[kBusRightImage]);
+    case kHorizontalWay: return int16_t(advImages[kHorizontalWayImage]);
+    case kVerticalWay: return int16_t(advImages[kVerticalWayImage]);
+    case kFirTree: return int16_t(advImages[kFirTreeImage]);
+    case kLeftArrow: return int16_t(advImages[kLeftArrowImage]);
+    case kEnemy: return int16_t(debImages[kEnemyWalkRight]);
     default: return -1;
     }
 }
@@ -71,8 +71,8 @@ void removeObject(uint16_t index) {
     --level.objectCount;
     // Every later slot moves down, the first free one included, so free slots stay zero.
     std::memmove(&level.objects[index], &level.objects[index + 1],
-                 sizeof(PlacedObject) * (250 - size_t(index)));
-    std::memset(&level.objects[250], 0, sizeof(PlacedObject));
+                 sizeof(PlacedObject) * (kMaxObjects - size_t(index)));
+    std::memset(&level.objects[kMaxObjects], 0, sizeof(PlacedObject));
 }
 
 void clearRunTimeTables() {

@@ -46,14 +46,18 @@ extern int16_t cameraStepX, cameraStepY, liftFromY, landedAtY;
 extern int32_t score;
 extern bool levelDone;
 
+// A free slot of either table holds 0 in these fields.
+enum MissileState : uint8_t { kFallingBomb = 1, kRisingBubble = 2 };
+enum EffectKind : uint8_t { kExplosion = 1, kFlame = 2, kShotRight = 3, kShotLeft = 4 };
+
 struct Missile {
     int16_t drift, x, y;
     uint16_t image, life;
-    uint8_t state;  // 1 falling bomb, 2 rising bubble
+    MissileState state;
 };
 struct Effect {
     int16_t x, y;
-    uint8_t kind;  // 1 explosion, 2 flame, 3 shot right, 4 shot left
+    EffectKind kind;
     uint16_t timer;
 };
 struct BusRide {
@@ -61,11 +65,13 @@ struct BusRide {
     uint16_t object;
     uint8_t direction;  // 0 left, 1 right
 };
-extern Missile missiles[51];
+// The live maximum of each run-time table; each has one spare slot beyond it.
+constexpr uint16_t kMaxMissiles = 50, kMaxEffects = 50, kMaxBusRides = 10;
+extern Missile missiles[kMaxMissiles + 1];
 extern uint16_t missileCount;
-extern Effect effects[51];
+extern Effect effects[kMaxEffects + 1];
 extern uint16_t effectCount;
-extern BusRide busRides[11];
+extern BusRide busRides[kMaxBusRides + 1];
 extern uint16_t busRideCount;
 
 int16_t kindImage(uint8_t kind, uint8_t frame);

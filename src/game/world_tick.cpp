@@ -7,8 +7,8 @@
 #include "game/effects.h"
 #include "game/hero.h"
 #include "game/missiles.h"
+#include "game/sprites.h"
 #include "game/world.h"
-#include "shell/texts.h"
 
 void worldTick() {
     objectsStep();
@@ -16,7 +16,7 @@ void worldTick() {
     shotStep();
     creaturesStep();
     updateBuses();
-    heroImage = heroImages[0];
+    heroImage = heroImages[kHeroWalkRight];
     // A hero who has been hit only plays the animation: he neither moves nor reads keys.
     if (hitActive) {
         heroHitStep();

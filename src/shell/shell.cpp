@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "game/game_loop.h"
 #include "game/level.h"
+#include "game/sprites.h"
 #include "graphics/draw.h"
 #include "graphics/images.h"
 #include "graphics/library.h"

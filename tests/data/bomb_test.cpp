@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/level.h"
+#include "game/sprites.h"
 #include "game/world.h"
 #include "game/world_tick.h"
 #include "graphics/images.h"
@@ -13,7 +14,6 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/scripted.h"
-#include "shell/texts.h"
 
 TEST(ShippedArt, FlyBombsFallClearOfTheFlyAndDamageAHouse) {
     machineReset(MachineConfig{});

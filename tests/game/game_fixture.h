@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/level.h"
+#include "game/sprites.h"
 #include "game/world.h"
 #include "graphics/images.h"
 #include "input/keyboard.h"
@@ -21,7 +22,6 @@
 #include "platform/pc.h"
 #include "platform/scripted.h"
 #include "shell/switches.h"
-#include "shell/texts.h"
 
 namespace gametest {
 

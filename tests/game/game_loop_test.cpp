@@ -22,7 +22,6 @@
 #include "kvt_writer.h"
 #include "platform/scripted.h"
 #include "shell/shell.h"
-#include "shell/texts.h"
 
 namespace fs = std::filesystem;
 

@@ -187,9 +187,9 @@ TEST_F(LevelFileTest, AdvanceLevelWrapsAndStartsClean) {
     score = 1234;
     heroX = 17;
     missileCount = 3;
-    missiles[0].state = 1;
+    missiles[0].state = kFallingBomb;
     effectCount = 2;
-    effects[1].kind = 2;
+    effects[1].kind = kFlame;
     busRideCount = 1;
     busRides[0].object = 4;
     // Nothing happens while the level is not done.

@@ -33,8 +33,8 @@ protected:
 
 TEST_F(ObjectsTest, ShotFliesAndEndsOnTheFloorOrAnObject) {
     currentLevel.boundBottom = 500;
-    addEffect(600, 500, 4);  // at the floor: ends at once
-    addEffect(-100, 300, 3);
+    addEffect(600, 500, kShotLeft);  // at the floor: ends at once
+    addEffect(-100, 300, kShotRight);
     shotStep();
     ASSERT_EQ(effectCount, 2);
     EXPECT_EQ(effects[0].kind, 3);
@@ -58,7 +58,7 @@ TEST_F(ObjectsTest, ShotFliesAndEndsOnTheFloorOrAnObject) {
 }
 
 TEST_F(ObjectsTest, ShotHittingTheHeroFreezesHimInTheSameUpdate) {
-    addEffect(int16_t(kHx + 30), int16_t(kHy + 20), 4);
+    addEffect(int16_t(kHx + 30), int16_t(kHy + 20), kShotLeft);
     currentLevel.boundBottom = int16_t(kHy + 50);
     facingRight = true;
     press(kKeyRight);
@@ -74,8 +74,8 @@ TEST_F(ObjectsTest, ShotHittingTheHeroFreezesHimInTheSameUpdate) {
 }
 
 TEST_F(ObjectsTest, ExplosionsLastFourFramesFlamesForEver) {
-    addEffect(0, 0, 1);
-    addEffect(0, 0, 2);
+    addEffect(0, 0, kExplosion);
+    addEffect(0, 0, kFlame);
     std::vector<uint16_t> flame;
     for (int frame = 0; frame < 4; ++frame) {
         EXPECT_EQ(effects[0].kind, 1) << frame;
@@ -95,8 +95,8 @@ TEST_F(ObjectsTest, ExplosionsLastFourFramesFlamesForEver) {
 // its slot is neither drawn nor aged in that frame, and is in the next one.
 TEST_F(ObjectsTest, DrawEffectsDrawsThenRemovesAndSkipsTheMovedSlot) {
     fireImages[16] = kImgBox;  // the explosion's last image; its top-left pixel is the key
-    addEffect(0, 0, 1);
-    addEffect(100, 0, 1);
+    addEffect(0, 0, kExplosion);
+    addEffect(100, 0, kExplosion);
     effects[0].timer = effects[1].timer = 1;
     // Pixel (x + 1, 1) of page 0: inside the box, past its key pixel.
     const auto drawn = [](int x) { return vgaPlane((x + 1) & 3)[80 + ((x + 1) >> 2)] != 0; };
@@ -127,7 +127,7 @@ TEST_F(ObjectsTest, FlyTakenForPointsLeavesAFlame) {
     EXPECT_EQ(effects[0].x, kHx + 35);
     EXPECT_EQ(effects[0].y, kHy + 25);
     // With a full effect table there is no flame, but the points and the removal stay.
-    for (int i = 0; i < 49; ++i) addEffect(0, 0, 2);
+    for (int i = 0; i < 49; ++i) addEffect(0, 0, kFlame);
     creaturesStep();
     EXPECT_EQ(currentLevel.objectCount, 1);
     EXPECT_EQ(score, 400);
@@ -150,7 +150,7 @@ TEST_F(ObjectsTest, FlyAboveTheHeroDropsBombsEvery50Updates) {
     creaturesStep();
     EXPECT_EQ(missileCount, 2);
     // With 50 missiles live the cool-down stays at 0 and the fly tries every update.
-    while (missileCount < 50) addMissile(0, 0, 0, 500, 1, 0);
+    while (missileCount < 50) addMissile(0, 0, 0, 500, kFallingBomb, 0);
     obj(0).phase = 1;
     creaturesStep();
     EXPECT_EQ(obj(0).phase, 0);
@@ -282,7 +282,7 @@ TEST_F(ObjectsTest, EnemyKeepsItsAimWhileFarAndOverTheHeroDoesNotFire) {
 TEST_F(ObjectsTest, BombDamagesOnlyTheHighestIndexObjectTouched) {
     addObject(placed(100, 100, kHouse, kImgBox));
     addObject(placed(105, 100, kIceMan, kImgBox));
-    addMissile(95, 106, 312, 500, 1, 0);
+    addMissile(95, 106, 312, 500, kFallingBomb, 0);
     missilesStep();
     EXPECT_EQ(missileCount, 0);
     EXPECT_EQ(obj(0).phase, 0);
@@ -298,8 +298,8 @@ TEST_F(ObjectsTest, DamageStopsAtTheLastFrame) {
     addObject(placed(100, 100, kHouse, kImgBox, 5));
     addObject(placed(300, 100, kIceMan, kImgBox, 2));
     for (int bomb = 0; bomb < 3; ++bomb) {
-        addMissile(95, 106, 312, 500, 1, 0);
-        addMissile(295, 106, 312, 500, 1, 0);
+        addMissile(95, 106, 312, 500, kFallingBomb, 0);
+        addMissile(295, 106, 312, 500, kFallingBomb, 0);
         missilesStep();
         missilesStep();
     }
@@ -311,11 +311,11 @@ TEST_F(ObjectsTest, DamageStopsAtTheLastFrame) {
 
 TEST_F(ObjectsTest, BombOnTheFloorOrTheHeroOrOutOfLifeDamagesNothing) {
     currentLevel.boundBottom = 300;
-    addObject(placed(95, 300, kHouse, kImgBox));                       // below the floor line
-    addMissile(100, 296, 312, 500, 1, 0);                              // lands on the floor
-    addMissile(int16_t(kHx + 35), int16_t(kHy + 10), 312, 500, 1, 0);  // on the hero
-    addMissile(-500, -500, 312, 1, 1, 0);                              // its life runs out
-    addMissile(-500, -900, 312, 9, 1, 0);                              // falls on
+    addObject(placed(95, 300, kHouse, kImgBox));      // below the floor line
+    addMissile(100, 296, 312, 500, kFallingBomb, 0);  // lands on the floor
+    addMissile(int16_t(kHx + 35), int16_t(kHy + 10), 312, 500, kFallingBomb, 0);  // on the hero
+    addMissile(-500, -500, 312, 1, kFallingBomb, 0);  // its life runs out
+    addMissile(-500, -900, 312, 9, kFallingBomb, 0);  // falls on
     const int32_t before = score;
     // Each removal makes the next bomb wait: the first update ends the floor bomb and the
     // spent one, the second the one on the hero, and only the third moves the last bomb.
@@ -332,8 +332,8 @@ TEST_F(ObjectsTest, BombOnTheFloorOrTheHeroOrOutOfLifeDamagesNothing) {
 
 TEST_F(ObjectsTest, RemovedMissileLetsTheNextWait) {
     currentLevel.boundBottom = 300;
-    addMissile(0, 296, 312, 500, 1, 0);
-    addMissile(0, 0, 312, 500, 1, 0);
+    addMissile(0, 296, 312, 500, kFallingBomb, 0);
+    addMissile(0, 0, 312, 500, kFallingBomb, 0);
     missilesStep();
     ASSERT_EQ(missileCount, 1);
     EXPECT_EQ(missiles[0].y, 0);
@@ -343,7 +343,7 @@ TEST_F(ObjectsTest, RemovedMissileLetsTheNextWait) {
 
 TEST_F(ObjectsTest, BubbleRisesDriftsAndGives100Points) {
     seedRandom(1234);
-    addMissile(500, 500, 120, 500, 2, -1);
+    addMissile(500, 500, 120, 500, kRisingBubble, -1);
     for (int i = 1; i <= 20; ++i) {
         const int16_t x = missiles[0].x;
         missilesStep();
@@ -360,7 +360,7 @@ TEST_F(ObjectsTest, BubbleRisesDriftsAndGives100Points) {
     EXPECT_EQ(score, 100);
     // Bubbles pass through objects and end when their life is out.
     addObject(placed(0, 0, kSlab, kImgSlab));
-    addMissile(-5, 10, 120, 1, 2, 0);
+    addMissile(-5, 10, 120, 1, kRisingBubble, 0);
     missilesStep();
     EXPECT_EQ(missileCount, 1);
     EXPECT_EQ(missiles[0].life, 0);
@@ -394,7 +394,7 @@ TEST_F(ObjectsTest, IceManReleasesABubbleEveryTenthCount) {
     objectsStep();
     EXPECT_EQ(obj(0).counter, 12);
     // A full missile table loses the bubble, the count goes on; at 100 it stops.
-    while (missileCount < 50) addMissile(0, 0, 0, 500, 1, 0);
+    while (missileCount < 50) addMissile(0, 0, 0, 500, kFallingBomb, 0);
     obj(0).counter = 19;
     setTicks(18 * 71);
     objectsStep();

@@ -92,7 +92,7 @@ TEST_F(WorldTest, RemoveObjectKeepsFreeSlotsZeroAndRidesInStep) {
 }
 
 TEST_F(WorldTest, TablesHoldFiftyAndRemoveByShifting) {
-    for (int i = 0; i < 51; ++i) addEffect(int16_t(i), 0, 2);
+    for (int i = 0; i < 51; ++i) addEffect(int16_t(i), 0, kFlame);
     EXPECT_EQ(effectCount, 50);
     EXPECT_EQ(effects[49].x, 49);
     EXPECT_EQ(effects[50].kind, 0);  // the 51st was not added
@@ -101,7 +101,7 @@ TEST_F(WorldTest, TablesHoldFiftyAndRemoveByShifting) {
     EXPECT_EQ(effectCount, 49);
     EXPECT_EQ(effects[0].x, 1);
     EXPECT_EQ(effects[49].kind, 0);
-    for (int i = 0; i < 51; ++i) addMissile(int16_t(i), 0, 7, 500, 1, 0);
+    for (int i = 0; i < 51; ++i) addMissile(int16_t(i), 0, 7, 500, kFallingBomb, 0);
     EXPECT_EQ(missileCount, 50);
     removeMissile(49);
     EXPECT_EQ(missileCount, 49);

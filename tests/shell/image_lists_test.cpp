@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "game/sprites.h"
 #include "graphics/images.h"
 #include "graphics/library.h"
 #include "kvt_writer.h"
 #include "platform/machine.h"
 #include "platform/scripted.h"
-#include "shell/texts.h"
 
 namespace fs = std::filesystem;
 

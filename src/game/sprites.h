@@ -1,0 +1,85 @@
+// The sprites of the game: the five image lists that start-up fills by image name, the
+// names of their entries, and the drawing of a sprite. The game and the editor include it;
+// the start-up of the program fills the lists through findImagesByName.
+#pragma once
+
+#include <cstdint>
+
+// Image numbers found by name at start-up, once the image files are loaded. An entry whose
+// image no loaded file holds keeps 0.
+constexpr int kHeroImageCount = 23, kDebImageCount = 16, kLevelImageCount = 21, kAdvImageCount = 13,
+              kFireImageCount = 17;
+extern uint16_t heroImages[kHeroImageCount];    // images named by their number alone
+extern uint16_t debImages[kDebImageCount];      // "DEB" and a number
+extern uint16_t levelImages[kLevelImageCount];  // "0L" and a number
+extern uint16_t advImages[kAdvImageCount];      // "ADV" and a number
+extern uint16_t fireImages[kFireImageCount];    // "FIRE" and a number
+
+// Entries of heroImages.
+enum HeroImage : uint8_t {
+    kHeroWalkRight = 0,  // 0-5, walk frame 2 standing; entry 0 is the hero's image at rest
+    kHeroWalkLeft = 6,   // 6-11
+    kHeroHitLeft = 12,   // 12-14, the three frames of the hit animation
+    kHeroHitRight = 15,  // 15-17
+    kHeroFallLeft = 18,
+    kHeroRiseLeft = 19,
+    kHeroFallRight = 20,
+    kHeroRiseRight = 21,
+    kFinishMarker = 22,  // drawn at the level's finish and tested against the hero's probes
+};
+
+// Entries of debImages.
+enum DebImage : uint8_t {
+    kEnemyWalkRight = 0,  // 0-2
+    kEnemyWalkLeft = 3,   // 3-5
+    kEnemyAimRight = 6,   // the shooting pose is the entry after each aiming pose
+    kEnemyAimLeft = 8,
+    kShotLeftImage = 10,
+    kShotRightImage = 11,
+    kBombImage = 12,
+    kWaterFlyImage = 13,
+    kBusLeftImage = 14,
+    kBusRightImage = 15,
+};
+
+// Entries of levelImages.
+enum LevelImage : uint8_t {
+    kSlabImage = 0,
+    kHouseImages = 1,   // 1-7, intact to ruined
+    kIceManImages = 8,  // 8-11, intact to melted
+    kLampRightImage = 13,
+    kLampLeftImage = 15,
+    kScoreBarImages = 16,  // 16-19
+    kBubbleImage = 20,
+};
+
+// Entries of advImages.
+enum AdvImage : uint8_t {
+    kHorizontalWayImage = 0,
+    kVerticalWayImage = 1,
+    kStationImage = 2,
+    kFirTreeImage = 3,
+    kBeerImage = 4,
+    kFistImages = 5,  // 5 retracted, 6 extended
+    kDiskImage = 7,
+    kUpArrowImage = 8,
+    kRightArrowImage = 9,
+    kDownArrowImage = 10,
+    kLeftArrowImage = 11,
+    kInvisibleImage = 12,
+};
+
+// Entries of fireImages: an effect's image for animation timer t is the last entry of its
+// run less t, so the run plays forward as the timer counts 3 down to 0.
+enum FireImage : uint8_t {
+    kFlameLastImage = 7,       // the flame: 4-7
+    kExplosionLastImage = 16,  // the explosion: 13-16
+};
+
+// Fills the five lists from the names of the images now loaded; the image with the highest
+// number wins where several carry the same name.
+void findImagesByName();
+
+// Draws an image at a screen position as every sprite of the game is drawn: its bitmap, or
+// its outline with -z. An image number that names no loaded image draws nothing.
+void drawSprite(int16_t x, int16_t y, uint16_t image);
