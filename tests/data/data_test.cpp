@@ -21,7 +21,7 @@
 #include "level_file.h"
 #include "platform/machine.h"
 #include "platform/scripted.h"
-#include "shell/shell.h"
+#include "app/program.h"
 
 namespace fs = std::filesystem;
 

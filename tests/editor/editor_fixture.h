@@ -17,7 +17,7 @@
 #include "game/level.h"
 #include "kvt_writer.h"
 #include "platform/scripted.h"
-#include "shell/shell.h"
+#include "app/program.h"
 
 namespace editortest {
 

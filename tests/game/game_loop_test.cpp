@@ -21,7 +21,7 @@
 #include "input/timer.h"
 #include "kvt_writer.h"
 #include "platform/scripted.h"
-#include "shell/shell.h"
+#include "app/program.h"
 
 namespace fs = std::filesystem;
 

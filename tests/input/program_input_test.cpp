@@ -16,7 +16,7 @@
 #include "kvt_writer.h"
 #include "platform/pc.h"
 #include "platform/scripted.h"
-#include "shell/shell.h"
+#include "app/program.h"
 
 namespace {
 

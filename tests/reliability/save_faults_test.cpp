@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "reliability_fixture.h"
-#include "shell/shell.h"
+#include "app/program.h"
 
 using namespace reliability;
 

@@ -9,7 +9,7 @@
 #include "game/world.h"
 #include "platform/pc.h"
 #include "reliability_fixture.h"
-#include "shell/shell.h"
+#include "app/program.h"
 
 using namespace reliability;
 

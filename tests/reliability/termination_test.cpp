@@ -15,8 +15,8 @@
 #include "input/mouse.h"
 #include "input/timer.h"
 #include "reliability_fixture.h"
-#include "shell/fatal_exit.h"
-#include "shell/shell.h"
+#include "app/fatal_exit.h"
+#include "app/program.h"
 
 using namespace reliability;
 

@@ -10,7 +10,7 @@
 
 #include "ibg_writer.h"
 #include "platform/scripted.h"
-#include "shell/shell.h"
+#include "app/program.h"
 
 namespace fs = std::filesystem;
 

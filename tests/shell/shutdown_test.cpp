@@ -20,8 +20,8 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/scripted.h"
-#include "shell/fatal_exit.h"
-#include "shell/shell.h"
+#include "app/fatal_exit.h"
+#include "app/program.h"
 
 namespace fs = std::filesystem;
 

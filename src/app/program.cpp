@@ -1,8 +1,9 @@
 // The program's entry: start-up, the console report, the game or the editor, shutdown.
-#include "shell/shell.h"
+#include "app/program.h"
 
 #include <string>
 
+#include "app/fatal_exit.h"
 #include "background/background.h"
 #include "editor/editor.h"
 #include "game/game_loop.h"
@@ -15,7 +16,6 @@
 #include "input/mouse.h"
 #include "input/timer.h"
 #include "platform/pc.h"
-#include "shell/fatal_exit.h"
 #include "shell/switches.h"
 #include "shell/texts.h"
 

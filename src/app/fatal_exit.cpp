@@ -1,5 +1,5 @@
 // The exit procedure that gives the machine back on every end but the normal one.
-#include "shell/fatal_exit.h"
+#include "app/fatal_exit.h"
 
 #include "background/background.h"
 #include "graphics/images.h"

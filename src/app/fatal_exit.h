@@ -1,0 +1,8 @@
+// The program's exit procedure, run on every end other than the normal one. Start-up chains
+// it into the exit procedures; only the top of the program and its tests include it.
+#pragma once
+
+#include "platform/pc.h"
+
+extern ExitProcedure rememberedExitProc;
+void fatalExitHandler();
