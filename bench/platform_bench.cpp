@@ -44,16 +44,38 @@ Buffers& buffers() {
     return b;
 }
 
+// The argument picks the form of the conversion (VgaPath: 0 plain, 1 SSE2, 2 AVX2, 3
+// AVX-512); one the processor lacks is skipped. Without an argument: the one chosen at
+// start-up.
+bool pickPath(benchmark::State& state, VgaPath& was) {
+    was = vgaPathInUse();
+    if (state.range(0) < 0) return true;
+    const auto p = VgaPath(state.range(0));
+    if (!vgaPathSupported(p)) {
+        state.SkipWithError("the processor lacks this path");
+        return false;
+    }
+    useVgaPath(p);
+    return true;
+}
+
+void pathArgs(benchmark::internal::Benchmark* b) {
+    for (int p = -1; p <= 3; ++p) b->Arg(p);
+}
+
 void BM_DisplayRender(benchmark::State& state) {
     Buffers& b = buffers();
+    VgaPath was;
+    if (!pickPath(state, was)) return;
     for (auto _ : state) {
         displayRender(b.out.data());
         benchmark::DoNotOptimize(b.out.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixels * 4));
+    useVgaPath(was);
 }
-BENCHMARK(BM_DisplayRender);
+BENCHMARK(BM_DisplayRender)->Apply(pathArgs);
 
 void BM_MemcpyFrameBytes(benchmark::State& state) {
     Buffers& b = buffers();
@@ -68,6 +90,8 @@ BENCHMARK(BM_MemcpyFrameBytes);
 
 void BM_RenderToMemcpyRatio(benchmark::State& state) {
     Buffers& b = buffers();
+    VgaPath was;
+    if (!pickPath(state, was)) return;
     using Clock = std::chrono::steady_clock;
     double renderNs = 0, copyNs = 0;
     for (auto _ : state) {
@@ -85,8 +109,9 @@ void BM_RenderToMemcpyRatio(benchmark::State& state) {
     state.counters["render_us"] = renderNs / n / 1000;
     state.counters["memcpy_us"] = copyNs / n / 1000;
     state.counters["ratio"] = copyNs > 0 ? renderNs / copyNs : 0;
-    state.counters["goal_ratio"] = 3;
+    state.counters["goal_ratio"] = vgaPathInUse() >= VgaPath::Avx2 ? 2 : 3;
+    useVgaPath(was);
 }
-BENCHMARK(BM_RenderToMemcpyRatio);
+BENCHMARK(BM_RenderToMemcpyRatio)->Apply(pathArgs);
 
 }  // namespace

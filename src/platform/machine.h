@@ -68,6 +68,13 @@ void displayRender(uint32_t* out);
 // written, VGA registers or DAC loaded, a mode set, a new start address in effect): while
 // it stays the same, so does the frame, and a host need not convert it again.
 uint64_t displayChangeCount();
+// The forms in which the VGA's inner loops (the frame conversion, the copy of sprite spans)
+// can run: the plain byte loops, the x86-64 baseline (SSE2), AVX2, AVX-512. At power-on the
+// fastest the processor has is in use; each gives the same bytes.
+enum class VgaPath : uint8_t { Plain, Sse2, Avx2, Avx512 };
+bool vgaPathSupported(VgaPath p);
+VgaPath vgaPathInUse();
+void useVgaPath(VgaPath p);  // a path the processor lacks leaves the one in use
 // The six-bit DAC as it stands (768 bytes).
 const uint8_t* displayDac();
 // Direct views for tests: plane p (0..3) of display memory, 64 KB each.

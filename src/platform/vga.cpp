@@ -9,11 +9,9 @@
 // address is latched when the retrace starts, as on the card.
 #include <algorithm>
 #include <cstring>
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include "platform/internal.h"
+#include "platform/vga_paths.h"
 
 namespace {
 
@@ -296,83 +294,10 @@ void vgaWriteSpan(uint16_t offset, const uint8_t* src, uint32_t count) {
     });
 }
 
-namespace {
-
-// d[i] = s[i] for every i < n with s[i] != skip: sixteen bytes at a time with SSE2, then
-// eight as one 64-bit word, then byte by byte.
-void copyExceptPortable(uint8_t* d, const uint8_t* s, uint32_t n, uint8_t skip) {
-    uint32_t i = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    const __m128i key = _mm_set1_epi8(char(skip));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i keep = _mm_cmpeq_epi8(v, key);
-        const __m128i out = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
-    }
-#endif
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
-    const uint64_t keyWord = uint64_t(skip) * 0x0101010101010101ull;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t v, old;
-        std::memcpy(&v, s + i, 8);
-        std::memcpy(&old, d + i, 8);
-        // The top bit of each byte of `differs` is set exactly where v's byte is not skip.
-        const uint64_t x = v ^ keyWord;
-        const uint64_t differs = (((x & kLow7) + kLow7) | x) & kHigh;
-        const uint64_t take = (differs >> 7) * 0xFF;
-        const uint64_t out = (v & take) | (old & ~take);
-        std::memcpy(d + i, &out, 8);
-    }
-    if (i + 4 <= n) {
-        uint32_t v, old;
-        std::memcpy(&v, s + i, 4);
-        std::memcpy(&old, d + i, 4);
-        const uint32_t x = v ^ uint32_t(keyWord);
-        const uint32_t differs = (((x & uint32_t(kLow7)) + uint32_t(kLow7)) | x) & uint32_t(kHigh);
-        const uint32_t take = (differs >> 7) * 0xFF;
-        const uint32_t out = (v & take) | (old & ~take);
-        std::memcpy(d + i, &out, 4);
-        i += 4;
-    }
-    for (; i < n; ++i) d[i] = s[i] != skip ? s[i] : d[i];
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same with AVX-512 masked moves: up to 64 bytes per step, the stored bytes chosen by
-// the comparison's mask, so the destination is never read and nothing past n is touched.
-__attribute__((target("avx512f,avx512bw,bmi2"))) void copyExceptMasked(uint8_t* d, const uint8_t* s,
-                                                                       uint32_t n, uint8_t skip) {
-    const __m512i key = _mm512_set1_epi8(char(skip));
-    while (n != 0) {
-        const uint32_t step = n < 64 ? n : 64;
-        const __mmask64 live = step == 64 ? ~__mmask64(0) : _bzhi_u64(~0ull, step);
-        const __m512i v = _mm512_maskz_loadu_epi8(live, s);
-        _mm512_mask_storeu_epi8(d, _mm512_mask_cmpneq_epi8_mask(live, v, key), v);
-        d += step, s += step, n -= step;
-    }
-}
-
-using CopyExcept = void (*)(uint8_t*, const uint8_t*, uint32_t, uint8_t);
-CopyExcept chooseCopyExcept() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("bmi2"))
-        return copyExceptMasked;
-    return copyExceptPortable;
-}
-const CopyExcept copyExcept = chooseCopyExcept();
-#else
-constexpr auto copyExcept = copyExceptPortable;
-#endif
-
-}  // namespace
-
 void vgaWriteSpanExcept(uint16_t offset, const uint8_t* src, uint32_t count, uint8_t skip) {
     ++displayChanges;
     if (plainWritePlane && uint32_t(offset) + count <= 0x10000) {
-        copyExcept(plainWritePlane + offset, src, count, skip);  // the common case: a sprite row
+        copyExceptRect(plainWritePlane + offset, 0, src, 0, count, 1, skip);  // a sprite row
         return;
     }
     if (!plainWrites()) {
@@ -383,7 +308,7 @@ void vgaWriteSpanExcept(uint16_t offset, const uint8_t* src, uint32_t count, uin
     const uint8_t mask = seq[2];
     forEachRun(offset, count, [&](uint32_t at, uint32_t from, uint32_t n) {
         for (int p = 0; p < 4; ++p)
-            if (mask >> p & 1) copyExcept(planes[p] + at, src + from, n, skip);
+            if (mask >> p & 1) copyExceptRect(planes[p] + at, 0, src + from, 0, n, 1, skip);
     });
 }
 
@@ -393,8 +318,7 @@ void vgaWriteRectExcept(uint16_t offset, uint16_t pitch, const uint8_t* src, uin
     // One plane and no row crossing the end of the window: each row straight into it.
     if (uint8_t* plane = plainWritePlane;
         plane && rows != 0 && uint32_t(offset) + uint32_t(pitch) * (rows - 1) + count <= 0x10000) {
-        for (uint32_t r = 0; r < rows; ++r, offset = uint16_t(offset + pitch), src += srcPitch)
-            copyExcept(plane + offset, src, count, skip);
+        copyExceptRect(plane + offset, pitch, src, srcPitch, count, rows, skip);
         return;
     }
     for (uint32_t r = 0; r < rows; ++r, offset = uint16_t(offset + pitch), src += srcPitch)
@@ -594,111 +518,6 @@ void biosSetDacBlock(uint16_t first, uint16_t count, FarAddr table) {
         for (int c = 0; c < 3; ++c) e[c] = src[i * 3 + c] & 0x3F;
     }
 }
-
-// ---------------------------------------------------------------------------------------
-// One displayed row of 80 bytes per plane: pixel 4x + p comes from plane p at byte x.
-// ---------------------------------------------------------------------------------------
-namespace {
-
-// The DAC as the conversion reads it: whole 0x00RRGGBB pixels, and each channel apart.
-struct RowPalette {
-    uint32_t rgb[256];
-    alignas(64) uint8_t red[256];
-    alignas(64) uint8_t green[256];
-    alignas(64) uint8_t blue[256];
-};
-
-void renderRowPlain(const RowPalette& pal, const uint8_t* a, const uint8_t* b, const uint8_t* c,
-                    const uint8_t* d, uint32_t* out) {
-    const uint32_t* rgb = pal.rgb;
-    // Two pixels per store.
-    for (int x = 0; x < 80; ++x) {
-        uint64_t ab = uint64_t(rgb[a[x]]) | uint64_t(rgb[b[x]]) << 32;
-        uint64_t cd = uint64_t(rgb[c[x]]) | uint64_t(rgb[d[x]]) << 32;
-        std::memcpy(out, &ab, 8);
-        std::memcpy(out + 2, &cd, 8);
-        out += 4;
-    }
-}
-
-using RowRenderer = void (*)(const RowPalette&, const uint8_t*, const uint8_t*, const uint8_t*,
-                             const uint8_t*, uint32_t*);
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// 64 pixels per pass with AVX-512 byte permutes: sixteen bytes of each plane side by side
-// are put in pixel order, each channel is looked up in its 256-byte table as two 128-byte
-// halves chosen by the index's top bit, and the channels are interleaved into pixels.
-//
-// The permute also arranges the pixels so that the in-lane unpacks come out in order:
-// byte q = 16 L + 4 g + j (lane L) takes pixel n = 16 g + 4 L + j, which comes from
-// plane n mod 4, byte n / 4, at position 16 (n mod 4) + n / 4 of the loaded bytes.
-struct PixelOrder {
-    alignas(64) uint8_t at[64];
-    constexpr PixelOrder() : at{} {
-        for (int q = 0; q < 64; ++q) {
-            const int lane = q / 16, group = q % 16 / 4, j = q % 4;
-            const int n = 16 * group + 4 * lane + j;
-            at[q] = uint8_t(16 * (n % 4) + n / 4);
-        }
-    }
-};
-constexpr PixelOrder kPixelOrder;
-
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void renderRowVbmi(
-    const RowPalette& pal, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
-    uint32_t* out) {
-    const __m512i order = _mm512_load_si512(kPixelOrder.at);
-    const __m512i r0 = _mm512_load_si512(pal.red), r1 = _mm512_load_si512(pal.red + 64);
-    const __m512i r2 = _mm512_load_si512(pal.red + 128), r3 = _mm512_load_si512(pal.red + 192);
-    const __m512i g0 = _mm512_load_si512(pal.green), g1 = _mm512_load_si512(pal.green + 64);
-    const __m512i g2 = _mm512_load_si512(pal.green + 128), g3 = _mm512_load_si512(pal.green + 192);
-    const __m512i b0 = _mm512_load_si512(pal.blue), b1 = _mm512_load_si512(pal.blue + 64);
-    const __m512i b2 = _mm512_load_si512(pal.blue + 128), b3 = _mm512_load_si512(pal.blue + 192);
-    const __m512i zero = _mm512_setzero_si512();
-    for (int x = 0; x < 80; x += 16) {
-        __m512i bytes =
-            _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)));
-        bytes =
-            _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)), 1);
-        bytes =
-            _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)), 2);
-        bytes =
-            _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)), 3);
-        const __m512i colour = _mm512_maskz_permutexvar_epi8(~__mmask64(0), order, bytes);
-        const __mmask64 upper = _mm512_movepi8_mask(colour);
-        const __m512i red = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(r0, colour, r1),
-                                                   _mm512_permutex2var_epi8(r2, colour, r3));
-        const __m512i green =
-            _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(g0, colour, g1),
-                                   _mm512_permutex2var_epi8(g2, colour, g3));
-        const __m512i blue = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(b0, colour, b1),
-                                                    _mm512_permutex2var_epi8(b2, colour, b3));
-        const __m512i bgLow = _mm512_unpacklo_epi8(blue, green),
-                      bgHigh = _mm512_unpackhi_epi8(blue, green);
-        const __m512i rLow = _mm512_unpacklo_epi8(red, zero),
-                      rHigh = _mm512_unpackhi_epi8(red, zero);
-        _mm512_storeu_si512(out, _mm512_unpacklo_epi16(bgLow, rLow));
-        _mm512_storeu_si512(out + 16, _mm512_unpackhi_epi16(bgLow, rLow));
-        _mm512_storeu_si512(out + 32, _mm512_unpacklo_epi16(bgHigh, rHigh));
-        _mm512_storeu_si512(out + 48, _mm512_unpackhi_epi16(bgHigh, rHigh));
-        out += 64;
-    }
-}
-
-RowRenderer chooseRowRenderer() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi"))
-        return renderRowVbmi;
-    return renderRowPlain;
-}
-#else
-RowRenderer chooseRowRenderer() { return renderRowPlain; }
-#endif
-
-const RowRenderer renderRow = chooseRowRenderer();
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // What the host shows

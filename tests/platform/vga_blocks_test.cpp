@@ -226,7 +226,8 @@ void nextRetrace() {
     while (!(inp(0x3DA) & 8)) {}
 }
 
-TEST(VgaFrame, EveryPixelIsTheDacColourOfItsPlaneByte) {
+// The unchained 240-line mode with noise in all four planes and a random palette.
+void startNoisyFrame() {
     machineReset(MachineConfig{});
     biosSetMode(0x13);
     setSeq(4, 0x06);
@@ -244,6 +245,10 @@ TEST(VgaFrame, EveryPixelIsTheDacColourOfItsPlaneByte) {
     uint8_t* pal = dataSegmentAlloc(768);
     for (int i = 0; i < 768; ++i) pal[i] = uint8_t(rng() & 63);
     biosSetDacBlock(0, 256, farAddrOf(pal));
+}
+
+TEST(VgaFrame, EveryPixelIsTheDacColourOfItsPlaneByte) {
+    startNoisyFrame();
     ASSERT_EQ(displayHeight(), 240);
     const uint8_t* dac = displayDac();
     // Page 1, and a start near the end of the window whose rows wrap to its beginning.
@@ -304,6 +309,49 @@ TEST(VgaFrame, TheChangeCountMovesExactlyWhenTheFrameMay) {
     EXPECT_FALSE(changed()) << "the same start address latched again";
     biosSetMode(3);
     EXPECT_TRUE(changed()) << "a mode set";
+}
+
+const VgaPath kPaths[] = {VgaPath::Plain, VgaPath::Sse2, VgaPath::Avx2, VgaPath::Avx512};
+
+// Every form the processor has of the sprite copy and of the frame conversion gives what
+// the plain loops give: sprite rectangles of every width that takes a different step
+// pattern, and whole frames at a start whose rows wrap at the end of the window.
+TEST(VgaPaths, EachFormGivesThePlainLoopsBytes) {
+    const VgaPath was = vgaPathInUse();
+    EXPECT_TRUE(vgaPathSupported(VgaPath::Plain));
+#if defined(__x86_64__)
+    EXPECT_TRUE(vgaPathSupported(VgaPath::Sse2));
+#endif
+    std::vector<uint8_t> src(80 * 40);
+    std::mt19937 rng(13);
+    for (auto& b : src) b = uint8_t(rng() % 3 == 0 ? 0x33 : rng());
+    for (VgaPath p : kPaths) {
+        if (!vgaPathSupported(p)) continue;
+        const std::string name = "path " + std::to_string(int(p));
+        for (uint32_t count = 0; count <= 70; ++count) {
+            auto draw = [&](VgaPath with) {
+                useVgaPath(with);
+                EXPECT_EQ(vgaPathInUse(), with);
+                return runWith(kStates[0], [&](auto&) {
+                    vgaWriteRectExcept(uint16_t(3001 + count), 80, src.data(), 77, count, 9, 0x33);
+                });
+            };
+            EXPECT_TRUE(draw(VgaPath::Plain) == draw(p)) << name << " count " << count;
+        }
+        for (uint16_t start : {uint16_t(0x4B00), uint16_t(0xFFD8)}) {
+            startNoisyFrame();
+            outpw(0x3D4, uint16_t(0x0C | (start & 0xFF00)));
+            outpw(0x3D4, uint16_t(0x0D | (start & 0xFF) << 8));
+            nextRetrace();
+            std::vector<uint32_t> plain(320 * 240), frame(320 * 240);
+            useVgaPath(VgaPath::Plain);
+            displayRender(plain.data());
+            useVgaPath(p);
+            displayRender(frame.data());
+            EXPECT_TRUE(frame == plain) << name << " start " << start;
+        }
+    }
+    useVgaPath(was);
 }
 
 }  // namespace
