@@ -40,13 +40,10 @@ bool segmentsCross(int32_t px1, int32_t py1, int32_t px2, int32_t py2, int32_t q
            std::min(qy1, qy2) <= y && y <= std::max(qy1, qy2);
 }
 
-uint16_t outlineCrossings(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t ox, int32_t oy,
-                          uint16_t image) {
-    if (x2 < x1) std::swap(x1, x2);
-    if (y2 < y1) std::swap(y1, y2);
+uint16_t orderedOutlineCrossings(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t ox,
+                                 int32_t oy, uint16_t image) {
     // The image's box [ox, ox + w] x [oy, oy + h], edges included, must meet the probe's
-    // rectangle; the two tests that need no image size come first.
-    if (ox > x2 || oy > y2) return 0;
+    // rectangle; the two tests that need no image size have been made.
     if (ox + int32_t(imageWidth(image)) < x1 || oy + int32_t(imageHeight(image)) < y1) return 0;
     const ImageRecord* rec = imageRecord(image);
     if (!rec) return 0;
@@ -87,9 +84,4 @@ uint16_t outlineCrossings(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_
 bool imageHasOutline(uint16_t image) {
     const ImageRecord* rec = imageRecord(image);
     return rec && (rec->flags & kHasOutline) && rec->pointCount > 2;
-}
-
-bool probeTouches(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t ox, int32_t oy,
-                  uint16_t image) {
-    return (outlineCrossings(x1, y1, x2, y2, ox, oy, image) & 1) != 0;
 }
