@@ -71,21 +71,32 @@ bool resolve(uint16_t handle, uint32_t offset, uint32_t length, Side& s) {
     return false;
 }
 
-uint32_t peekd(uint32_t lin) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= uint32_t(peekb(FarAddr{uint16_t((lin + i) & 15), uint16_t((lin + i) >> 4)}))
-             << (8 * i);
-    return v;
-}
+// The 16-byte move block at a real-mode address: straight from memory when it lies in
+// conventional memory (the program keeps it there), else byte by byte as the processor reads.
+struct MoveBlock {
+    uint8_t bytes[16];
+    explicit MoveBlock(uint32_t lin) {
+        if (lin + sizeof bytes <= kConventionalTop) {
+            std::memcpy(bytes, conventionalMemory() + lin, sizeof bytes);
+            return;
+        }
+        for (uint32_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = peekb(FarAddr{uint16_t((lin + i) & 15), uint16_t((lin + i) >> 4)});
+    }
+    uint32_t dword(int at) const {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    }
+    uint16_t word(int at) const { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
+};
 
 void move(Regs& r) {
-    uint32_t at = FarAddr{r.si, r.ds}.linear();
-    uint32_t length = peekd(at);
-    uint16_t srcHandle = uint16_t(peekd(at + 4));
-    uint32_t srcOffset = peekd(at + 6);
-    uint16_t dstHandle = uint16_t(peekd(at + 10));
-    uint32_t dstOffset = peekd(at + 12);
+    const MoveBlock m(FarAddr{r.si, r.ds}.linear());
+    uint32_t length = m.dword(0);
+    uint16_t srcHandle = m.word(4);
+    uint32_t srcOffset = m.dword(6);
+    uint16_t dstHandle = m.word(10);
+    uint32_t dstOffset = m.dword(12);
     if (length & 1) return fail(r, kBadLength);
     if (srcHandle && !blocks.count(srcHandle)) return fail(r, kBadSourceHandle);
     if (dstHandle && !blocks.count(dstHandle)) return fail(r, kBadDestHandle);
