@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/internal.h"
 #include "graphics/library.h"
 #include "graphics/text.h"
 #include "platform/machine.h"

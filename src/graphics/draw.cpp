@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/images.h"
+#include "graphics/internal.h"
 #include "graphics/library.h"
 #include "graphics/packed.h"
 #include "platform/pc.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "graphics/library.h"
+#include "graphics/internal.h"
 #include "graphics/packed.h"
 #include "platform/pc.h"
 

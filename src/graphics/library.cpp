@@ -4,9 +4,10 @@
 
 #include <cstring>
 
+#include "graphics/font.h"
 #include "graphics/images.h"
+#include "graphics/internal.h"
 #include "graphics/packed.h"
-#include "graphics/text.h"
 #include "platform/pc.h"
 
 bool libraryDisabled = false;

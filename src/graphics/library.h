@@ -1,20 +1,9 @@
-// Graphics library core: library state, start-up and shutdown, the unchained 256-colour
-// modes (320x240 and 320x200), video pages, clip limits and the DAC palette.
+// Graphics library core: start-up and shutdown, the unchained 256-colour modes (320x240 and
+// 320x200), video pages, the VGA's plane and raster registers, clip limits, colours and the
+// DAC palette. What the other subsystems use; the library's own state is in internal.h.
 #pragma once
 
 #include <cstdint>
-
-// Library state read by the other parts of the library.
-extern bool libraryDisabled;
-extern uint8_t graphicsActive;  // 0 none, 1 the 320x240 mode, 255 the 320x200 mode
-extern int16_t clipRight, clipBottom;
-extern int16_t copyLastRow;
-extern uint16_t colourPair;     // low byte ink, high byte paper
-extern uint8_t transparentKey;  // 255: each image's own top-left pixel
-extern uint16_t pageSize;
-extern uint8_t drawPage, shownPage;
-extern uint16_t drawPageSegment;  // 0xA000 + drawPage * (pageSize / 16)
-extern uint8_t* fontBuffer;       // expanded built-in font, null while none
 
 void graphicsInit();
 void graphicsShutdown();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "graphics/images.h"
+#include "graphics/internal.h"
 #include "graphics/library.h"
 #include "platform/pc.h"
 

@@ -4,7 +4,7 @@
 #include "graphics/text.h"
 
 #include "graphics/draw.h"
-#include "graphics/library.h"
+#include "graphics/internal.h"
 
 namespace {
 

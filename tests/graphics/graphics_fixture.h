@@ -12,6 +12,7 @@
 
 #include "graphics/draw.h"
 #include "graphics/images.h"
+#include "graphics/internal.h"
 #include "graphics/library.h"
 #include "kvt_writer.h"
 #include "platform/machine.h"

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
+#include "graphics/font.h"
 #include "graphics/packed.h"
-#include "graphics/text.h"
 #include "packer.h"
 
 namespace {
