@@ -1,7 +1,7 @@
 // The product: the program on the SDL2 window host.
+#include "app/program.h"
 #include "platform/host_sdl.h"
 #include "platform/machine.h"
-#include "app/program.h"
 
 int main(int argc, char** argv) {
     MachineConfig cfg;

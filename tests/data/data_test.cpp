@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "data_build.h"
 #include "game/level.h"
 #include "game/world.h"
 #include "level_file.h"
 #include "platform/machine.h"
 #include "platform/scripted.h"
-#include "app/program.h"
 
 namespace fs = std::filesystem;
 

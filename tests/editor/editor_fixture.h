@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program.h"
 #include "game/level.h"
 #include "kvt_writer.h"
 #include "platform/scripted.h"
-#include "app/program.h"
 
 namespace editortest {
 

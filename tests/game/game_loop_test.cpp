@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "game/game_loop.h"
 #include "game/level.h"
 #include "game/world.h"
@@ -21,7 +22,6 @@
 #include "input/timer.h"
 #include "kvt_writer.h"
 #include "platform/scripted.h"
-#include "app/program.h"
 
 namespace fs = std::filesystem;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "graphics/library.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
@@ -16,7 +17,6 @@
 #include "kvt_writer.h"
 #include "platform/pc.h"
 #include "platform/scripted.h"
-#include "app/program.h"
 
 namespace {
 

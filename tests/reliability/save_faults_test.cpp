@@ -7,8 +7,8 @@
 #include <csignal>
 #include <ctime>
 
-#include "reliability_fixture.h"
 #include "app/program.h"
+#include "reliability_fixture.h"
 
 using namespace reliability;
 

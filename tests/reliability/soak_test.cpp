@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <set>
 
+#include "app/program.h"
 #include "editor/editor_fixture.h"
 #include "game/world.h"
 #include "platform/pc.h"
 #include "reliability_fixture.h"
-#include "app/program.h"
 
 using namespace reliability;
 

@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/fatal_exit.h"
+#include "app/program.h"
 #include "background/background.h"
 #include "editor/editor_fixture.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/timer.h"
 #include "reliability_fixture.h"
-#include "app/fatal_exit.h"
-#include "app/program.h"
 
 using namespace reliability;
 

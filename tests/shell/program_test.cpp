@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "ibg_writer.h"
 #include "platform/scripted.h"
-#include "app/program.h"
 
 namespace fs = std::filesystem;
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/fatal_exit.h"
+#include "app/program.h"
 #include "background/background.h"
 #include "background/xms.h"
 #include "game/level.h"
@@ -20,8 +22,6 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/scripted.h"
-#include "app/fatal_exit.h"
-#include "app/program.h"
 
 namespace fs = std::filesystem;
 
