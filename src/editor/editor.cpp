@@ -5,6 +5,7 @@
 
 #include "editor/editor_help.h"
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "game/collision.h"
 #include "game/level.h"
 #include "game/sprites.h"
@@ -18,17 +19,6 @@
 #include "platform/pc.h"
 #include "shell/switches.h"
 #include "shell/texts.h"
-
-uint16_t editLevel = 0;
-int16_t editScrollX = 0, editScrollY = 0;
-uint8_t currentKind = 0;
-int16_t selection = -1;
-uint16_t lastSelection = kNoSelection;
-int16_t selectedX = 0, selectedY = 0;
-bool mainBar = true;
-uint8_t editPage = 0;
-bool leftClick = false, rightClick = false, pressDrawn = false, pressWakes = false,
-     marginScrolled = false, marginMarkShown = false;
 
 namespace {
 

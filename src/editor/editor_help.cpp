@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "editor/editor.h"
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "game/level.h"
 #include "graphics/library.h"
 #include "graphics/lines.h"

@@ -2,7 +2,7 @@
 // of bevelled buttons with the status texts, and the pressed look of a held button.
 #include "editor/editor_screen.h"
 
-#include "editor/editor.h"
+#include "editor/editor_state.h"
 #include "game/level.h"
 #include "game/sprites.h"
 #include "game/world.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "editor/editor.h"
+#include "editor/editor_state.h"
 #include "editor_fixture.h"
 
 using namespace editortest;
