@@ -586,16 +586,18 @@ Canvas drawSlab(int w) {
     return c;
 }
 
+// The post is 12 wide, wider than the hero's side probes, so that he cannot walk through it.
 Canvas drawLamp(bool lit) {  // standing on the left, light hanging to the right
     Canvas c(28, 80);
-    c.rect(4, 74, 11, 78, sc(Grey, 2));
-    c.rect(6, 12, 9, 74, sc(Grey, 4));
-    c.rect(6, 12, 6, 74, sc(Grey, 6));
-    c.line(8, 12, 12, 6, 1.5, sc(Grey, 4));
-    c.line(12, 6, 19, 6, 1.5, sc(Grey, 4));
-    c.poly({{15, 8}, {25, 8}, {23, 13}, {17, 13}}, sc(Grey, 3));
-    c.rect(17, 13, 23, 15, sc(Gold, lit ? 7 : 5));
-    if (lit) c.rect(18, 16, 22, 16, sc(Cream, 7));
+    c.rect(1, 74, 16, 78, sc(Grey, 2));
+    c.rect(3, 12, 14, 74, sc(Grey, 4));
+    c.rect(3, 12, 5, 74, sc(Grey, 6));
+    c.rect(12, 12, 14, 74, sc(Grey, 2));
+    c.line(10, 12, 14, 6, 1.5, sc(Grey, 4));
+    c.line(14, 6, 20, 6, 1.5, sc(Grey, 4));
+    c.poly({{16, 8}, {26, 8}, {24, 13}, {18, 13}}, sc(Grey, 3));
+    c.rect(18, 13, 24, 15, sc(Gold, lit ? 7 : 5));
+    if (lit) c.rect(19, 16, 23, 16, sc(Cream, 7));
     c.keepMask();
     c.ink();
     return c;
@@ -791,24 +793,29 @@ Canvas drawBeer() {
     return c;
 }
 
+// A girder: two flanges and a lattice between them. The upright is 20 wide, wider than the
+// hero's side probes, so that a probe can never reach over the whole of it and let him
+// through; the horizontal one is 12 thick.
 Canvas drawWay(bool vertical) {
-    Canvas c(vertical ? 12 : 64, vertical ? 64 : 12);
+    const int t = vertical ? 20 : 12;  // across the girder
+    Canvas c(vertical ? t : 64, vertical ? 64 : t);
     int len = vertical ? c.h : c.w;
     for (int i = 1; i < len - 1; ++i)
-        for (int j = 1; j < 11; ++j) {
+        for (int j = 1; j < t - 1; ++j) {
             int x = vertical ? j : i, y = vertical ? i : j;
-            bool edge = j <= 2 || j >= 9;
-            bool brace = !edge && ((i + j) % 12 == 0 || (i - j + 120) % 12 == 0);
+            bool edge = j <= 2 || j >= t - 3;
+            bool brace = !edge && ((i + j) % (t - 1) == 0 || (i - j + 120) % (t - 1) == 0);
             if (edge)
                 c.set(x, y, sc(Orange, j <= 2 ? 6 : 3));
             else if (brace)
                 c.set(x, y, sc(Orange, 4));
         }
-    for (int i = 5; i < len - 3; i += 12) c.set(vertical ? 5 : i, vertical ? i : 5, sc(Cream, 7));
+    for (int i = 5; i < len - 3; i += 12)
+        c.set(vertical ? t / 2 - 1 : i, vertical ? i : 5, sc(Cream, 7));
     c.set(1, 1, 0);
     c.keepMask();
     for (int i = 1; i < len - 1; ++i)
-        for (int j = 1; j < 11; ++j)
+        for (int j = 1; j < t - 1; ++j)
             c.mask[size_t(vertical ? i : j) * c.w + (vertical ? j : i)] = 1;
     c.mask[size_t(1) * c.w + 1] = 0;
     c.ink();

@@ -4,10 +4,10 @@
 //   sinks   he falls through a top surface that is drawn under his feet
 //   deep    he stands more than a few pixels down inside a top surface
 //   high    he stands on nothing that is drawn, above the surface
-//   side    falling or jumping against a side, he stands on the side in mid-air
+//   side    falling or jumping against a side, he stays standing on the side in mid-air
 //   inside  walking, falling or jumping against it, his body ends up inside the object
 //
-//   sweep <game.lvl> <data directory> [level]
+//   sweep <game.lvl> <data directory> [level [object]]
 //
 // The data directory holds the five image files of the game. Each finding names the level,
 // the object (its index, kind and position) and the hero's world position.
@@ -73,7 +73,8 @@ Shape shapeOf(uint16_t image) {
     return s;
 }
 
-LevelRecord level;  // the level as the file holds it
+LevelRecord level;     // the level as the file holds it
+bool tracing = false;  // print every update of every trial
 std::map<uint16_t, Shape> shapes;
 
 const Shape& shape(uint16_t image) {
@@ -98,13 +99,6 @@ void placeHero(int wx, int wy, bool faceRight) {
     for (int k = 0; k < 256; ++k) KeyStateTable[k] = 0;
 }
 
-void update() {
-    pokew(0x0040, 0x006C, uint16_t(peekw(0x0040, 0x006C) + 1));
-    heroStep();
-}
-
-bool standing() { return onGround && !jumping; }
-
 // The object that the hero's body above the knees overlaps by more than a sliver, or -1.
 int bodyInside() {
     const int hx = heroWorldX(), hy = heroWorldY();
@@ -120,6 +114,16 @@ int bodyInside() {
     }
     return -1;
 }
+
+void update() {
+    pokew(0x0040, 0x006C, uint16_t(peekw(0x0040, 0x006C) + 1));
+    heroStep();
+    if (tracing)
+        std::printf("  x %d y %d ground %d on %d jumping %d inside %d\n", heroWorldX(),
+                    heroWorldY(), onGround, standingOn, jumping, bodyInside());
+}
+
+bool standing() { return onGround && !jumping; }
 
 // The highest drawn top among the objects under the hero's feet (x + 12 .. x + 28) that
 // lies between rows y0 and y1, or a huge value when there is none.
@@ -137,6 +141,19 @@ int surfaceUnder(int hx, int y0, int y1) {
     if (level.boundBottom >= y0 && level.boundBottom <= y1)
         best = std::min<int>(best, level.boundBottom);
     return best;
+}
+
+// Whether any object encloses a pixel under the hero's feet (x + 12 .. x + 28) in rows y0..y1.
+bool covered(int hx, int y0, int y1) {
+    for (int i = 0; i < std::min<int>(level.objectCount, kMaxObjects); ++i) {
+        const PlacedObject& o = level.objects[i];
+        if (o.kind == kWaterFly) continue;
+        const Shape& s = shape(o.image);
+        for (int x = hx + 12; x <= hx + 28; ++x)
+            for (int y = y0; y <= y1; ++y)
+                if (s.at(x - o.x, y - o.y)) return true;
+    }
+    return false;
 }
 
 struct Finding {
@@ -168,7 +185,7 @@ void sweepTop(int i, std::vector<std::string>& out) {
         for (int x = hx + 12; x <= hx + 28; ++x)
             if (s.top(x - o.x) < s.h) top = std::min(top, o.y + s.top(x - o.x));
         if (top == 1 << 20) continue;
-        if (surfaceUnder(hx, top - 60, top) < top) continue;  // something else lies above
+        if (covered(hx, top - 50, top - 1)) continue;  // something else lies on it
         std::string what;
         for (int parity = 0; parity < 2 && what.empty(); ++parity) {
             placeHero(hx, top - 50 - 24 - parity, true);
@@ -208,22 +225,22 @@ void sweepSides(int i, std::vector<std::string>& out) {
         for (int y0 = o.y - 70; y0 <= o.y + s.h - 50; y0 += 3) {
             placeHero(hx0, y0, fromLeft);
             KeyStateTable[key] = 1;
+            if (tracing) std::printf(" trial %s from y %d\n", fromLeft ? "left" : "right", y0);
             bool jumpTrial = y0 > o.y + s.h - 53;  // at the foot: jump against it
             if (jumpTrial) {
                 currentLevel.boundBottom = int16_t(y0 + 50);
                 level.boundBottom = currentLevel.boundBottom;
             }
+            int heldRun = 0;  // updates in a row held on the side: step-ups do not free him
             for (int u = 0; u < (jumpTrial ? 120 : 40); ++u) {
                 KeyStateTable[kUp] = jumpTrial && u % 30 < 2;
                 update();
                 int hx = heroWorldX(), hy = heroWorldY();
                 if (bodyInside() == i) insideAt = std::min(insideAt, hy);
-                if (standing() && standingOn == i) {
-                    int top = surfaceUnder(hx, o.y - 60, hy + 50);
-                    if (hy + 50 > top + 8)
-                        heldFrom = std::min(heldFrom, hy), heldTo = std::max(heldTo, hy);
-                }
-                if (!jumpTrial && standing()) break;
+                bool held = standing() && standingOn == i &&
+                            hy + 50 > surfaceUnder(hx, o.y - 60, hy + 50) + 8;
+                heldRun = held ? heldRun + 1 : 0;
+                if (heldRun >= 8) heldFrom = std::min(heldFrom, hy), heldTo = std::max(heldTo, hy);
                 if (hy > o.y + s.h + 60) break;
             }
             level.boundBottom = savedBottom;
@@ -241,8 +258,8 @@ void sweepSides(int i, std::vector<std::string>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: sweep <game.lvl> <data directory> [level]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: sweep <game.lvl> <data directory> [level [object]]\n");
         return 2;
     }
     machineReset(MachineConfig{});
@@ -261,7 +278,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sweep: cannot open %s\n", argv[1]);
         return 1;
     }
-    const int only = argc == 4 ? std::atoi(argv[3]) : -1;
+    const int only = argc >= 4 ? std::atoi(argv[3]) : -1;
+    const int onlyObject = argc == 5 ? std::atoi(argv[4]) : -1;  // and trace its trials
+    tracing = onlyObject >= 0;
     int total = 0;
     for (int n = 0; in.read(reinterpret_cast<char*>(&level), sizeof level); ++n) {
         if (only >= 0 && n != only) continue;
@@ -270,6 +289,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < std::min<int>(level.objectCount, kMaxObjects); ++i) {
             const uint8_t k = level.objects[i].kind;
             if (k == kWaterFly || k == kEnemy) continue;  // they move; nobody stands on them
+            if (onlyObject >= 0 && i != onlyObject) continue;
             std::vector<std::string> out;
             sweepTop(i, out);
             sweepSides(i, out);

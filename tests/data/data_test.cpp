@@ -392,7 +392,6 @@ const Needs kNeeds[kLevels] = {
      .busFromX = 1500,
      .busToX = 1800,
      .bubbles = 1,
-     .frozen = true,
      .stoodOn = on(kIceMan)},  // 10: everything
 };
 
