@@ -6,12 +6,9 @@
 // The assets directory gives the image numbers of the object kinds (its sprites.txt).
 // "build" takes the directory's *.txt files in name order, one level each.
 
-#include <dirent.h>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,12 +28,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "leveltool: %s\n", error.c_str());
         return 1;
     }
-    auto numbers = gameImageNumbers(m);
-    KindImageFn kindImage = [&](int kind) {
-        if (kind < 0 || kind >= 22) return -1;
-        auto it = numbers.find(kPlacedImageNames[kind]);
-        return it == numbers.end() ? -1 : it->second;
-    };
+    const KindImageFn kindImage = placedImages(m);
     if (!std::strcmp(argv[1], "dump")) {
         std::ifstream in(argv[2], std::ios::binary);
         if (!in) {
@@ -59,31 +51,18 @@ int main(int argc, char** argv) {
         std::printf("%d levels\n", n);
         return 0;
     }
-    std::vector<std::string> names;
-    if (DIR* d = opendir(argv[2])) {
-        while (dirent* e = readdir(d)) {
-            std::string s = e->d_name;
-            if (s.size() > 4 && s.substr(s.size() - 4) == ".txt") names.push_back(s);
-        }
-        closedir(d);
+    std::vector<uint8_t> records;
+    int count = 0;
+    if (!readLevelTexts(argv[2], kindImage, records, count, error)) {
+        std::fprintf(stderr, "leveltool: %s\n", error.c_str());
+        return 1;
     }
-    std::sort(names.begin(), names.end());
     std::ofstream out(argv[3], std::ios::binary);
-    for (const auto& n : names) {
-        std::ifstream in(std::string(argv[2]) + "/" + n, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        LevelRecord r;
-        if (!parseLevelText(text.str(), kindImage, r, error)) {
-            std::fprintf(stderr, "leveltool: %s: %s\n", n.c_str(), error.c_str());
-            return 1;
-        }
-        out.write(reinterpret_cast<const char*>(&r), sizeof r);
-    }
+    out.write(reinterpret_cast<const char*>(records.data()), std::streamsize(records.size()));
     if (!out) {
         std::fprintf(stderr, "leveltool: cannot write %s\n", argv[3]);
         return 1;
     }
-    std::printf("%zu levels\n", names.size());
+    std::printf("%d levels\n", count);
     return 0;
 }

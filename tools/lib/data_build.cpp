@@ -12,6 +12,7 @@
 #include "kvt_writer.h"
 #include "level_file.h"
 #include "packer.h"
+#include "text_lines.h"
 
 const char* const kGameImageFiles[5] = {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt",
                                         "level1a.kvt"};
@@ -24,15 +25,6 @@ const char* const kPlacedImageNames[22] = {
 
 namespace {
 
-bool readText(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -41,10 +33,66 @@ bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 bool toInt(const std::string& t, long lo, long hi, int& v) {
-    char* end = nullptr;
-    long x = std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || !end || *end || x < lo || x > hi) return false;
+    long x;
+    if (!wordToInt(t, lo, hi, x)) return false;
     v = int(x);
+    return true;
+}
+
+// An image line: name, place and size on the sheet, flags, outline class and points.
+bool readImageLine(const std::vector<std::string>& w, Manifest& m, std::string& error) {
+    if (m.files.empty()) return fail(error, "image before any file");
+    ManifestImage im;
+    if (w.size() < 8 || w[1].size() > 8 || !toInt(w[2], 0, 8191, im.x) ||
+        !toInt(w[3], 0, 8191, im.y) || !toInt(w[4], 1, 1000, im.width) ||
+        !toInt(w[5], 1, 255, im.height) || !toInt(w[7], 0, 15, im.outlineClass))
+        return fail(error, "image <name> <x> <y> <width> <height> <flags> <class> [points]");
+    im.name = w[1];
+    if (w[6] != "-") {
+        std::istringstream flags(w[6]);
+        for (std::string f; std::getline(flags, f, ',');) {
+            if (f == "outline")
+                im.hasOutline = true;
+            else if (f == "expand")
+                im.expandOnLoad = true;
+            else if (f == "packed")
+                im.packed = true;
+            else
+                return fail(error, "unknown flag '" + f + "'");
+        }
+    }
+    for (size_t i = 8; i < w.size(); ++i) {
+        auto comma = w[i].find(',');
+        int px, py;
+        if (comma == std::string::npos || !toInt(w[i].substr(0, comma), 0, 65535, px) ||
+            !toInt(w[i].substr(comma + 1), 0, 65535, py))
+            return fail(error, "bad outline point '" + w[i] + "'");
+        im.outline.push_back({px, py});
+    }
+    if (im.outline.size() > 25) return fail(error, "more than 25 outline points");
+    m.files.back().images.push_back(std::move(im));
+    return true;
+}
+
+// One line of the manifest: a file, the background, or an image of the latest file.
+bool readManifestLine(const std::vector<std::string>& w, Manifest& m, std::string& error) {
+    if (w[0] == "file" || w[0] == "background") {
+        int first, last, topRow = 0;
+        const bool back = w[0] == "background";
+        if (w.size() != (back ? 6u : 5u) || !toInt(w[3], 0, 255, first) ||
+            !toInt(w[4], 0, 255, last) || first > last || (back && !toInt(w[5], 0, 65535, topRow)))
+            return fail(error, w[0] + (back ? " <name> <sheet> <first> <last> <top row>"
+                                            : " <name> <sheet> <first> <last>"));
+        if (!back)
+            m.files.push_back({w[1], w[2], first, last, {}});
+        else
+            m.backgroundFile = w[1], m.backgroundSheet = w[2], m.backgroundFirst = first,
+            m.backgroundLast = last, m.backgroundTopRow = topRow;
+    } else if (w[0] == "image") {
+        return readImageLine(w, m, error);
+    } else {
+        return fail(error, "unknown word '" + w[0] + "'");
+    }
     return true;
 }
 
@@ -52,74 +100,17 @@ bool toInt(const std::string& t, long lo, long hi, int& v) {
 
 bool readManifest(const std::string& path, Manifest& m, std::string& error) {
     std::string text;
-    if (!readText(path, text)) {
+    if (!readTextFile(path, text)) {
         error = "cannot read " + path;
         return false;
     }
     m = Manifest{};
-    std::istringstream lines(text);
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(lines, line)) {
-        ++lineNo;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream in(line);
-        std::vector<std::string> w;
-        for (std::string t; in >> t;) w.push_back(t);
-        if (w.empty()) continue;
-        auto fail = [&](const std::string& what) {
-            error = path + " line " + std::to_string(lineNo) + ": " + what;
-            return false;
-        };
-        if (w[0] == "file" || w[0] == "background") {
-            int first, last, topRow = 0;
-            const bool back = w[0] == "background";
-            if (w.size() != (back ? 6u : 5u) || !toInt(w[3], 0, 255, first) ||
-                !toInt(w[4], 0, 255, last) || first > last ||
-                (back && !toInt(w[5], 0, 65535, topRow)))
-                return fail(w[0] + (back ? " <name> <sheet> <first> <last> <top row>"
-                                         : " <name> <sheet> <first> <last>"));
-            if (!back)
-                m.files.push_back({w[1], w[2], first, last, {}});
-            else
-                m.backgroundFile = w[1], m.backgroundSheet = w[2], m.backgroundFirst = first,
-                m.backgroundLast = last, m.backgroundTopRow = topRow;
-        } else if (w[0] == "image") {
-            if (m.files.empty()) return fail("image before any file");
-            ManifestImage im;
-            if (w.size() < 8 || w[1].size() > 8 || !toInt(w[2], 0, 8191, im.x) ||
-                !toInt(w[3], 0, 8191, im.y) || !toInt(w[4], 1, 1000, im.width) ||
-                !toInt(w[5], 1, 255, im.height) || !toInt(w[7], 0, 15, im.outlineClass))
-                return fail("image <name> <x> <y> <width> <height> <flags> <class> [points]");
-            im.name = w[1];
-            if (w[6] != "-") {
-                std::istringstream flags(w[6]);
-                for (std::string f; std::getline(flags, f, ',');) {
-                    if (f == "outline")
-                        im.hasOutline = true;
-                    else if (f == "expand")
-                        im.expandOnLoad = true;
-                    else if (f == "packed")
-                        im.packed = true;
-                    else
-                        return fail("unknown flag '" + f + "'");
-                }
-            }
-            for (size_t i = 8; i < w.size(); ++i) {
-                auto comma = w[i].find(',');
-                int px, py;
-                if (comma == std::string::npos || !toInt(w[i].substr(0, comma), 0, 65535, px) ||
-                    !toInt(w[i].substr(comma + 1), 0, 65535, py))
-                    return fail("bad outline point '" + w[i] + "'");
-                im.outline.push_back({px, py});
-            }
-            if (im.outline.size() > 25) return fail("more than 25 outline points");
-            m.files.back().images.push_back(std::move(im));
-        } else {
-            return fail("unknown word '" + w[0] + "'");
-        }
-    }
-    return true;
+    return forEachTextLine(text, [&](const TextLine& line) {
+        std::string what;
+        if (readManifestLine(line.words, m, what)) return true;
+        error = path + " line " + std::to_string(line.number) + ": " + what;
+        return false;
+    });
 }
 
 std::map<std::string, int> gameImageNumbers(const Manifest& m) {
@@ -130,6 +121,44 @@ std::map<std::string, int> gameImageNumbers(const Manifest& m) {
             if (f.file == name)
                 for (const auto& im : f.images) numbers[im.name] = n++;
     return numbers;
+}
+
+KindImageFn placedImages(const Manifest& m) {
+    return [numbers = gameImageNumbers(m)](int kind) {
+        if (kind < 0 || kind >= 22) return -1;
+        auto it = numbers.find(kPlacedImageNames[kind]);
+        return it == numbers.end() ? -1 : it->second;
+    };
+}
+
+bool readLevelTexts(const std::string& dir, const KindImageFn& kindImage,
+                    std::vector<uint8_t>& records, int& count, std::string& error) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.substr(n.size() - 4) == ".txt") names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    records.clear();
+    for (const auto& n : names) {
+        std::string text;
+        if (!readTextFile(dir + "/" + n, text)) {
+            error = "cannot read " + n;
+            return false;
+        }
+        LevelRecord r;
+        if (!parseLevelText(text, kindImage, r, error)) {
+            error = n + ": " + error;
+            return false;
+        }
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
+        records.insert(records.end(), p, p + sizeof r);
+    }
+    count = int(names.size());
+    return true;
 }
 
 namespace {
@@ -225,41 +254,12 @@ bool buildBackground(const std::string& assetsDir, const std::string& outDir, co
 
 bool buildLevels(const std::string& assetsDir, const std::string& outDir, const Manifest& m,
                  int& count, std::string& error) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir((assetsDir + "/levels").c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".txt") names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    if (names.empty()) {
+    std::vector<uint8_t> bytes;
+    if (!readLevelTexts(assetsDir + "/levels", placedImages(m), bytes, count, error)) return false;
+    if (count == 0) {
         error = "no level texts in " + assetsDir + "/levels";
         return false;
     }
-    auto numbers = gameImageNumbers(m);
-    KindImageFn kindImage = [&](int kind) {
-        if (kind < 0 || kind >= 22) return -1;
-        auto it = numbers.find(kPlacedImageNames[kind]);
-        return it == numbers.end() ? -1 : it->second;
-    };
-    std::vector<uint8_t> bytes;
-    for (const auto& n : names) {
-        std::string text;
-        if (!readText(assetsDir + "/levels/" + n, text)) {
-            error = "cannot read " + n;
-            return false;
-        }
-        LevelRecord r;
-        if (!parseLevelText(text, kindImage, r, error)) {
-            error = n + ": " + error;
-            return false;
-        }
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
-        bytes.insert(bytes.end(), p, p + sizeof r);
-    }
-    count = int(names.size());
     if (!writeBytes(outDir + "/game.lvl", bytes)) {
         error = "cannot write " + outDir + "/game.lvl";
         return false;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "level_file.h"
+
 struct ManifestImage {
     std::string name;
     int x = 0, y = 0, width = 0, height = 0;
@@ -40,6 +42,12 @@ extern const char* const kGameImageFiles[5];
 std::map<std::string, int> gameImageNumbers(const Manifest& m);
 // The name of the image an object of a kind is placed with, frame 0 (kinds 0..21).
 extern const char* const kPlacedImageNames[22];
+// The image number an object of a kind is placed with, as the game numbers the images of m.
+KindImageFn placedImages(const Manifest& m);
+
+// Every level text (*.txt) of dir, in name order, as the records of a level file.
+bool readLevelTexts(const std::string& dir, const KindImageFn& kindImage,
+                    std::vector<uint8_t>& records, int& count, std::string& error);
 
 // Builds everything into outDir. report receives one line per file written, and the memory
 // the five game files take once loaded.
