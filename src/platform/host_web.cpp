@@ -1,0 +1,467 @@
+// The web page's host: the machine in a browser tab, built to WebAssembly. The picture goes
+// to a canvas, keys and the pointer come from the page, the console report goes to a text
+// panel. The page's script (web/page.js) owns the document; this file talks to it through
+// a few calls into the page (EM_JS) and one queue of input events that the page fills and
+// the machine takes at its poll points.
+//
+// The program runs on the page's one thread. Where the machine waits, the program is
+// suspended (the compiler's ASYNCIFY transform unwinds its stack) and the browser gets its
+// turn: it runs the page's events, paints the canvas and wakes the program again at the
+// deadline or as soon as input arrives. When the tab is closed or reloaded, the page wakes
+// the program at once and marks the window as closing: as for a closed window, Esc is held
+// until the program leaves graphics, and the clock runs without sleeping, so the editor's
+// save runs to its end before the page goes away.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr uint64_t kNsPerMs = 1000000;
+constexpr int kScreenWidth = 320;
+// The picture is shown 4:3 in both modes, as a VGA monitor shows 200 and 240 lines alike.
+constexpr int kAspectW = 4, kAspectH = 3;
+// Closing the tab holds Esc this long, then lets it go, and presses it again after this
+// period while the program stays in graphics (a help page takes Esc as "next page").
+constexpr uint64_t kQuitHoldNs = 300 * kNsPerMs;
+constexpr uint64_t kQuitPeriodNs = 400 * kNsPerMs;
+// A closing program that has not ended after this much real time is left to sleep again:
+// the page must not hang on a program that does not end.
+constexpr double kClosingLimitMs = 3000;
+constexpr uint16_t kEsc = 0x01;
+
+// The events of the page's queue, as the page writes them: a kind and three numbers.
+enum EventKind : int32_t {
+    kKey = 1,        // set-1 make code, pressed (1) or released (0)
+    kPointer = 2,    // x, y in the stage's device pixels
+    kButtons = 3,    // bit 0 left, bit 1 right, bit 2 middle
+    kFocusLost = 4,  // every held key and button is let go
+    kStageSize = 5,  // width, height of the stage in device pixels
+    kClosing = 6,    // the tab is being closed or reloaded
+};
+constexpr int kEventInts = 4;
+constexpr int kQueueEvents = 256;
+
+// The page sets this to the number of queued events; the machine drains the queue when it
+// is non-zero. Reading a word costs nothing at the thousands of poll points of a frame.
+volatile int32_t eventsWaiting = 0;
+int32_t eventBuffer[kQueueEvents * kEventInts];
+
+// The clock: the page's monotonic clock, plus the time skipped while closing.
+double clockOriginMs = 0;
+bool clockStarted = false;
+uint64_t skippedNs = 0;
+uint64_t lastNow = 0;
+
+// The display.
+bool graphicsShown = false;
+std::vector<uint32_t> frame;  // the displayed page, then the same pixels as RGBA bytes
+uint64_t shownChange = 0;
+bool shownChangeKnown = false;
+int stageW = kScreenWidth * 2, stageH = 240 * 2;
+
+// Input.
+int pointerX = 0, pointerY = 0;  // the pointer in screen pixels, as the machine last heard
+uint8_t buttonBits = 0;
+bool driverPrimed = false;
+
+// Closing.
+bool closing = false;
+double closingSinceMs = 0;
+bool quitActive = false;
+bool quitEscDown = false;
+uint64_t quitNextStep = 0;
+
+// ---------------------------------------------------------------------------------------
+// Set-1 make codes of the PC keyboard by physical key, named as the page names keys
+// (KeyboardEvent.code); 0xE0xx for the extended keys and 0xE11D for Pause. The page
+// takes the table at start and turns each key event into its make code.
+// ---------------------------------------------------------------------------------------
+struct KeyName {
+    const char* code;
+    uint16_t key;
+};
+
+constexpr KeyName kKeyNames[] = {
+    {"Escape", 0x01},
+    {"Digit1", 0x02},
+    {"Digit2", 0x03},
+    {"Digit3", 0x04},
+    {"Digit4", 0x05},
+    {"Digit5", 0x06},
+    {"Digit6", 0x07},
+    {"Digit7", 0x08},
+    {"Digit8", 0x09},
+    {"Digit9", 0x0A},
+    {"Digit0", 0x0B},
+    {"Minus", 0x0C},
+    {"Equal", 0x0D},
+    {"Backspace", 0x0E},
+    {"Tab", 0x0F},
+    {"KeyQ", 0x10},
+    {"KeyW", 0x11},
+    {"KeyE", 0x12},
+    {"KeyR", 0x13},
+    {"KeyT", 0x14},
+    {"KeyY", 0x15},
+    {"KeyU", 0x16},
+    {"KeyI", 0x17},
+    {"KeyO", 0x18},
+    {"KeyP", 0x19},
+    {"BracketLeft", 0x1A},
+    {"BracketRight", 0x1B},
+    {"Enter", 0x1C},
+    {"ControlLeft", 0x1D},
+    {"KeyA", 0x1E},
+    {"KeyS", 0x1F},
+    {"KeyD", 0x20},
+    {"KeyF", 0x21},
+    {"KeyG", 0x22},
+    {"KeyH", 0x23},
+    {"KeyJ", 0x24},
+    {"KeyK", 0x25},
+    {"KeyL", 0x26},
+    {"Semicolon", 0x27},
+    {"Quote", 0x28},
+    {"Backquote", 0x29},
+    {"ShiftLeft", 0x2A},
+    {"Backslash", 0x2B},
+    {"KeyZ", 0x2C},
+    {"KeyX", 0x2D},
+    {"KeyC", 0x2E},
+    {"KeyV", 0x2F},
+    {"KeyB", 0x30},
+    {"KeyN", 0x31},
+    {"KeyM", 0x32},
+    {"Comma", 0x33},
+    {"Period", 0x34},
+    {"Slash", 0x35},
+    {"ShiftRight", 0x36},
+    {"NumpadMultiply", 0x37},
+    {"AltLeft", 0x38},
+    {"Space", 0x39},
+    {"CapsLock", 0x3A},
+    {"F1", 0x3B},
+    {"F2", 0x3C},
+    {"F3", 0x3D},
+    {"F4", 0x3E},
+    {"F5", 0x3F},
+    {"F6", 0x40},
+    {"F7", 0x41},
+    {"F8", 0x42},
+    {"F9", 0x43},
+    {"F10", 0x44},
+    {"NumLock", 0x45},
+    {"ScrollLock", 0x46},
+    {"Numpad7", 0x47},
+    {"Numpad8", 0x48},
+    {"Numpad9", 0x49},
+    {"NumpadSubtract", 0x4A},
+    {"Numpad4", 0x4B},
+    {"Numpad5", 0x4C},
+    {"Numpad6", 0x4D},
+    {"NumpadAdd", 0x4E},
+    {"Numpad1", 0x4F},
+    {"Numpad2", 0x50},
+    {"Numpad3", 0x51},
+    {"Numpad0", 0x52},
+    {"NumpadDecimal", 0x53},
+    {"IntlBackslash", 0x56},
+    {"F11", 0x57},
+    {"F12", 0x58},
+    {"IntlRo", 0x73},
+    {"IntlYen", 0x7D},
+    {"NumpadEnter", 0xE01C},
+    {"ControlRight", 0xE01D},
+    {"NumpadDivide", 0xE035},
+    {"PrintScreen", 0xE037},
+    {"AltRight", 0xE038},
+    {"Home", 0xE047},
+    {"ArrowUp", 0xE048},
+    {"PageUp", 0xE049},
+    {"ArrowLeft", 0xE04B},
+    {"ArrowRight", 0xE04D},
+    {"End", 0xE04F},
+    {"ArrowDown", 0xE050},
+    {"PageDown", 0xE051},
+    {"Insert", 0xE052},
+    {"Delete", 0xE053},
+    {"MetaLeft", 0xE05B},
+    {"MetaRight", 0xE05C},
+    {"ContextMenu", 0xE05D},
+    {"Pause", 0xE11D},
+};
+
+// ---------------------------------------------------------------------------------------
+// The page's side
+// ---------------------------------------------------------------------------------------
+// Suspends the program until the page wakes it: after ms milliseconds, or at once when an
+// input event is queued.
+EM_JS(void, pageSleep, (double ms),
+      { return Asyncify.handleSleep(function(wakeUp) { Module.page.sleep(ms, wakeUp); }); });
+EM_JS(void, pageConnect, (int32_t * waiting, int32_t* buffer, int events), {
+    Module.page.connect(
+        waiting, buffer, events, function() { return HEAP32; });
+});
+EM_JS(void, pageKeyName, (const char* code, int key),
+      { Module.page.keyName(UTF8ToString(code), key); });
+EM_JS(int, pageTakeEvents, (), { return Module.page.takeEvents(); });
+EM_JS(void, pageDisplayMode, (int graphics), { Module.page.displayMode(graphics); });
+EM_JS(void, pagePlaceCanvas, (int x, int y, int w, int h),
+      { Module.page.placeCanvas(x, y, w, h); });
+EM_JS(void, pagePresent, (const uint32_t* rgba, int lines),
+      { Module.page.present(HEAPU8.subarray(rgba, rgba + lines * 1280), lines); });
+EM_JS(void, pageLeds, (int bits), { Module.page.leds(bits); });
+EM_JS(void, pageEnded, (int code), { Module.page.ended(code); });
+EM_JS(double, pageClock, (), { return performance.now(); });
+
+// ---------------------------------------------------------------------------------------
+// The picture's place in a stage of w x h device pixels: the largest whole multiple of
+// 320x240 that fits, centred; a smaller stage gets the largest 4:3 rectangle. The same
+// rectangle places the canvas and maps the pointer.
+// ---------------------------------------------------------------------------------------
+struct Rect {
+    int x, y, w, h;
+};
+
+Rect viewport(int w, int h) {
+    const int baseW = kScreenWidth, baseH = kScreenWidth * kAspectH / kAspectW;
+    int vw, vh;
+    const int k = std::min(w / baseW, h / baseH);
+    if (k >= 1) {
+        vw = baseW * k;
+        vh = baseH * k;
+    } else if (int64_t(w) * kAspectH <= int64_t(h) * kAspectW) {
+        vw = w;
+        vh = w * kAspectH / kAspectW;
+    } else {
+        vh = h;
+        vw = h * kAspectW / kAspectH;
+    }
+    vw = std::max(vw, 1);
+    vh = std::max(vh, 1);
+    return Rect{(w - vw) / 2, (h - vh) / 2, vw, vh};
+}
+
+int screenHeight() { return displayHeight() > 0 ? displayHeight() : 240; }
+
+void placeCanvas() {
+    const Rect vp = viewport(stageW, stageH);
+    pagePlaceCanvas(vp.x, vp.y, vp.w, vp.h);
+}
+
+// ---------------------------------------------------------------------------------------
+// Input
+// ---------------------------------------------------------------------------------------
+void releaseEverything() {
+    keyboardReleaseAll();
+    if (buttonBits != 0) {
+        buttonBits = 0;
+        mouseButtonsChanged(0);
+    }
+}
+
+void keyEvent(uint16_t key, bool down) {
+    // Only changes reach the keyboard; it makes its own typematic repeat.
+    if (key == 0 || down == keyboardKeyHeld(key)) return;
+    keyboardKeyEvent(key, down);
+}
+
+// A stage position (pixel centre) as a screen pixel, clamped to the screen so that moves
+// in the letterbox do not carry the program's arrow away from the pointer.
+void pointerMoved(int px, int py) {
+    const Rect vp = viewport(stageW, stageH);
+    const int lines = screenHeight();
+    int sx = int((int64_t(px - vp.x) * 2 + 1) * kScreenWidth / (2 * int64_t(vp.w)));
+    int sy = int((int64_t(py - vp.y) * 2 + 1) * lines / (2 * int64_t(vp.h)));
+    if (px < vp.x) sx = 0;
+    if (py < vp.y) sy = 0;
+    sx = std::clamp(sx, 0, kScreenWidth - 1);
+    sy = std::clamp(sy, 0, lines - 1);
+    const int dx = sx - pointerX, dy = sy - pointerY;
+    pointerX = sx;
+    pointerY = sy;
+    if (dx != 0 || dy != 0) mouseMotion(dx, dy);
+}
+
+void buttonsEvent(uint8_t bits) {
+    bits &= 7;
+    if (bits == buttonBits) return;
+    buttonBits = bits;
+    mouseButtonsChanged(bits);
+}
+
+void startQuit() {
+    if (quitActive || !graphicsShown) return;
+    quitActive = true;
+    quitEscDown = false;
+    quitNextStep = lastNow;
+}
+
+// Presses and lets go of Esc in turn while the closed tab waits for the program to leave
+// graphics.
+void stepQuit() {
+    if (!quitActive) return;
+    if (lastNow < quitNextStep) return;
+    if (!quitEscDown) {
+        keyboardKeyEvent(kEsc, true);
+        quitEscDown = true;
+        quitNextStep = lastNow + kQuitHoldNs;
+    } else {
+        keyboardKeyEvent(kEsc, false);
+        quitEscDown = false;
+        quitNextStep = lastNow + (kQuitPeriodNs - kQuitHoldNs);
+    }
+}
+
+void stopQuit() {
+    if (quitActive && quitEscDown && keyboardKeyHeld(kEsc)) keyboardKeyEvent(kEsc, false);
+    quitActive = false;
+    quitEscDown = false;
+}
+
+void handleEvent(const int32_t* e) {
+    switch (e[0]) {
+    case kKey: keyEvent(uint16_t(e[1]), e[2] != 0); break;
+    case kPointer: pointerMoved(e[1], e[2]); break;
+    case kButtons: buttonsEvent(uint8_t(e[1])); break;
+    case kFocusLost: releaseEverything(); break;
+    case kStageSize:
+        stageW = std::max(e[1], 1);
+        stageH = std::max(e[2], 1);
+        placeCanvas();
+        break;
+    case kClosing:
+        if (!closing) closingSinceMs = pageClock();
+        closing = true;
+        startQuit();
+        break;
+    default: break;
+    }
+}
+
+void drainEvents() {
+    const int count = pageTakeEvents();
+    for (int i = 0; i < count && i < kQueueEvents; ++i) handleEvent(&eventBuffer[i * kEventInts]);
+}
+
+// ---------------------------------------------------------------------------------------
+// The host's entries
+// ---------------------------------------------------------------------------------------
+uint64_t webNow() {
+    const double ms = pageClock();
+    if (!clockStarted) {
+        clockOriginMs = ms;
+        clockStarted = true;
+    }
+    const uint64_t now = uint64_t(std::max(0.0, ms - clockOriginMs) * 1e6) + skippedNs;
+    lastNow = std::max(lastNow, now);  // the clock never runs backwards
+    return lastNow;
+}
+
+void webWaitUntil(uint64_t deadline) {
+    const uint64_t now = webNow();
+    if (quitActive) deadline = std::min(deadline, std::max(quitNextStep, now));
+    if (deadline > now) {
+        if (closing && pageClock() - closingSinceMs < kClosingLimitMs) {
+            skippedNs += deadline - now;  // no time to wait: the clock jumps
+        } else {
+            pageSleep(double(deadline - now) / 1e6);
+        }
+        webNow();
+    }
+    if (eventsWaiting != 0) drainEvents();
+    stepQuit();
+}
+
+void webPumpInput() {
+    if (eventsWaiting != 0) {
+        webNow();
+        drainEvents();
+    }
+    stepQuit();
+}
+
+void webDisplayMode(bool graphics) {
+    if (!graphics) {
+        stopQuit();
+        if (graphicsShown) releaseEverything();
+        graphicsShown = false;
+        shownChangeKnown = false;
+        pageDisplayMode(0);
+        return;
+    }
+    graphicsShown = true;
+    shownChangeKnown = false;
+    pageDisplayMode(1);
+    placeCanvas();
+    if (closing) startQuit();
+}
+
+void webRetrace() {
+    if (!graphicsShown) return;
+    const int lines = displayHeight();
+    if (lines <= 0 || displayWidth() != kScreenWidth) return;
+    // While the display has not changed, neither has its frame: nothing to convert.
+    const uint64_t change = displayChangeCount();
+    if (shownChangeKnown && change == shownChange) return;
+    shownChange = change;
+    shownChangeKnown = true;
+    frame.resize(size_t(kScreenWidth) * lines);
+    displayRender(frame.data());
+    // 0x00RRGGBB to the canvas's bytes R, G, B, A (a little-endian 0xAABBGGRR).
+    for (uint32_t& p : frame)
+        p = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    pagePresent(frame.data(), lines);
+}
+
+void webLedsChanged(uint8_t leds) { pageLeds(leds & 7); }
+
+void webMouseHooked() {
+    // The program's cursor starts at the centre of the screen. The page cannot move the
+    // pointer there, so the next pointer position is taken as motion from the centre: the
+    // arrow jumps to the pointer and stays under it.
+    pointerX = kScreenWidth / 2 - 1;
+    pointerY = screenHeight() / 2 - 1;
+    // The program reads motion as the change of the driver's counters since the previous
+    // event, and an axis whose previous counter is 0 moves nothing: the counters start at
+    // 0, so the first real motion would be lost and the arrow would trail the pointer by
+    // it. One mickey on each axis, sent before the arrow is shown, is that lost event.
+    if (!driverPrimed) {
+        driverPrimed = true;
+        mouseMotion(1, 1);
+    }
+}
+
+void webShutdown() {
+    stopQuit();
+    graphicsShown = false;
+    pageEnded(exitCode());
+}
+
+}  // namespace
+
+const Host& webHost() {
+    static bool connected = false;
+    if (!connected) {
+        connected = true;
+        for (const KeyName& k : kKeyNames) pageKeyName(k.code, k.key);
+        pageConnect(const_cast<int32_t*>(&eventsWaiting), eventBuffer, kQueueEvents);
+    }
+    static const Host host{webNow,
+                           webWaitUntil,
+                           webPumpInput,
+                           webDisplayMode,
+                           webRetrace,
+                           webLedsChanged,
+                           webMouseHooked,
+                           webShutdown,
+                           /*virtualClock=*/false};
+    return host;
+}

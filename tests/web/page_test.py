@@ -1,0 +1,271 @@
+#!/usr/bin/env python3
+"""The game's web page in a real browser: headless Chromium driven through DevTools, the
+site served from loopback by the project's static server.
+
+Usage: page_test.py SITE_DIR game|editor|files [EDITOR_CLICKS DATA_DIR]
+Exit code 77 (skipped) where the browser or the DevTools client is missing.
+"""
+import base64
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+SYSTEM_PYTHON = '/usr/bin/python3'
+try:
+    import websocket  # noqa: F401  (the DevTools client)
+except ImportError:
+    if sys.executable != SYSTEM_PYTHON and os.path.exists(SYSTEM_PYTHON):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    print('skipped: python3-websocket is not installed')
+    sys.exit(77)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import Browser, Site, find_browser  # noqa: E402
+
+RECORD = 2279
+WIDTH = 320
+
+
+class Page:
+    """The game's page in the browser, seen as a person sees it."""
+
+    def __init__(self, browser, site):
+        self.b = browser
+        self.site = site
+
+    def open(self, args=''):
+        self.b.navigate(self.site.url + (f'?args={args}' if args else ''))
+        self.wait_first_frame()
+
+    def reload(self):
+        self.b.reload()
+        self.wait_first_frame()
+
+    def mark(self):
+        """Marks this document, so that starting_again can tell when a new one has come."""
+        self.b.evaluate('window.pageTestMark = true')
+
+    def starting_again(self):
+        self.b.wait_for('window.pageTestMark === undefined && document.readyState === "complete"',
+                        20, 'the page to start again')
+        self.wait_first_frame()
+
+    def wait_first_frame(self):
+        self.b.wait_for('typeof gamePage !== "undefined" && gamePage.state.firstFrameMs !== null',
+                        30, 'the first frame')
+
+    def frame(self):
+        """The canvas as rows of RGB triples."""
+        data = self.b.evaluate('''(() => {
+            const c = document.getElementById('screen');
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let s = '';
+            for (let i = 0; i < d.length; i += 0x8000)
+              s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+            return [c.height, btoa(s)];
+        })()''')
+        lines, raw = data[0], base64.b64decode(data[1])
+        return [[tuple(raw[(y * WIDTH + x) * 4:(y * WIDTH + x) * 4 + 3]) for x in range(WIDTH)]
+                for y in range(lines)]
+
+    def console(self):
+        return self.b.evaluate('gamePage.consoleText()')
+
+    def exit_code(self, timeout=20):
+        self.b.wait_for('gamePage.exitCode !== null', timeout, 'the program to end')
+        return self.b.evaluate('gamePage.exitCode')
+
+    def hold(self, code, seconds, key_code=0):
+        self.b.key(code, True, key_code=key_code)
+        time.sleep(seconds)
+        self.b.key(code, False, key_code=key_code)
+
+    def screen_point(self, sx, sy):
+        """The page position at the centre of screen pixel (sx, sy)."""
+        r = self.b.evaluate('''(() => {
+            const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+            return [r.left, r.top, r.width, r.height, c.height];
+        })()''')
+        return r[0] + (sx + 0.5) * r[2] / WIDTH, r[1] + (sy + 0.5) * r[3] / r[4]
+
+    def click(self, sx, sy):
+        x, y = self.screen_point(sx, sy)
+        self.b.mouse('mouseMoved', x, y)
+        time.sleep(0.15)
+        self.b.mouse('mousePressed', x, y, 'left', 1)
+        time.sleep(0.15)
+        self.b.mouse('mouseReleased', x, y, 'left', 0)
+        time.sleep(0.2)
+        # The arrow and the outline of the object to place go aside, out of the way.
+        self.b.mouse('mouseMoved', *self.screen_point(300, 10))
+        time.sleep(0.2)
+
+    def message(self):
+        return self.b.evaluate('document.getElementById("message").textContent')
+
+    def download(self, folder):
+        """game.lvl as the Download button saves it."""
+        for name in os.listdir(folder):
+            os.remove(os.path.join(folder, name))
+        self.b.call('Browser.setDownloadBehavior', behavior='allow', downloadPath=folder)
+        self.b.evaluate('document.getElementById("download").click()')
+        path = os.path.join(folder, 'game.lvl')
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            if os.path.exists(path) and not [n for n in os.listdir(folder) if n.endswith('.crdownload')]:
+                with open(path, 'rb') as f:
+                    return f.read()
+            time.sleep(0.05)
+        raise AssertionError('the download did not arrive')
+
+    def upload(self, path):
+        """Picks a file for the Load button, as its file dialog would."""
+        document = self.b.call('DOM.getDocument')
+        node = self.b.call('DOM.querySelector', nodeId=document['root']['nodeId'],
+                           selector='#file')
+        self.b.call('DOM.setFileInputFiles', files=[path], nodeId=node['nodeId'])
+
+    def page_errors(self):
+        return [e['params'] for e in self.b.events if e['method'] == 'Runtime.exceptionThrown']
+
+
+def differing(a, b, rows, columns=range(WIDTH)):
+    return sum(1 for y in rows for x in columns if a[y][x] != b[y][x])
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+    print(f'ok: {what}')
+
+
+def test_game(page, _):
+    page.open()
+    first = page.frame()
+    colours = {px for row in first[:190] for px in row}
+    check(len(first) == 240 and len(colours) > 16, 'the first frame shows the level in 320x240')
+    check('Loading KVT files... ' in page.console(), 'the console panel shows the report')
+    page.b.call('Page.bringToFront')
+    page.hold('ArrowRight', 1.5, key_code=39)
+    time.sleep(0.3)
+    walked = page.frame()
+    check(differing(first, walked, range(190)) > 2000, 'holding Right changes the view')
+    page.hold('Escape', 1.0, key_code=27)
+    check(page.exit_code() == 0, 'holding Esc ends the game with exit code 0')
+    text = page.console()
+    check('Loading KVT files...  - OK' in text, 'the report line is completed by " - OK"')
+    check('Thanx for playing this game.' in text and text.rstrip().endswith('terminated.'),
+          'the page shows the closing report')
+    check('\r' not in text, 'CR LF line ends become lines')
+    check(page.b.evaluate('document.body.classList.contains("text")'),
+          'back in text mode the canvas gives way to the report')
+    check(not page.page_errors(), 'no error on the page')
+
+
+def test_editor(page, args):
+    clicks_tool, data_dir = args
+    work = tempfile.mkdtemp(prefix='page-editor-')
+    try:
+        page.open('-e')
+        shipped = page.download(work)
+        before = page.frame()
+        # Each object is looked at below the arrow that clicked it, and away from the
+        # outline that follows the arrow from the centre of the screen after a start.
+        points = [(60, 60), (200, 100)]
+        areas = [(range(80, 135), range(58, 90)), (range(120, 170), range(198, 230))]
+        page.click(*points[0])
+        time.sleep(0.3)
+        placed = page.frame()
+        check(differing(before, placed, *areas[0]) > 20, 'a click places an object')
+        page.hold('Escape', 1.0, key_code=27)
+        check(page.exit_code() == 0, 'holding Esc saves and ends the editor')
+        saved = page.download(work)
+        check(saved != shipped and len(saved) == len(shipped), 'the editor saved its level')
+        page.reload()
+        time.sleep(0.3)
+        again = page.frame()
+        check(differing(placed, again, *areas[0]) == 0, 'after a reload the editor shows the object')
+        # The page closing with the editor open saves as closing its window does.
+        page.click(*points[1])
+        time.sleep(0.3)
+        second = page.frame()
+        check(differing(again, second, *areas[1]) > 20, 'a second click places another object')
+        page.reload()
+        time.sleep(0.3)
+        check(differing(second, page.frame(), *areas[1]) == 0,
+              'reloading the tab in the editor loses nothing')
+        page.hold('Escape', 1.0, key_code=27)
+        page.exit_code()
+        downloaded = page.download(work)
+        # The desktop program, the same clicks, on the shipped levels.
+        native = os.path.join(work, 'native')
+        shutil.copytree(data_dir, native)
+        import subprocess
+        subprocess.run([clicks_tool, native] + [f'{x},{y}' for x, y in points], check=True)
+        with open(os.path.join(native, 'game.lvl'), 'rb') as f:
+            expected = f.read()
+        check(downloaded == expected,
+              'the downloaded game.lvl equals what the desktop program writes for the same clicks')
+        check(not page.page_errors(), 'no error on the page')
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def test_files(page, _):
+    work = tempfile.mkdtemp(prefix='page-files-')
+    try:
+        page.open()
+        shipped = page.download(work)
+        cut = os.path.join(work, 'cut.lvl')
+        with open(cut, 'wb') as f:
+            f.write(shipped[:RECORD + 1000])
+        page.upload(cut)
+        page.b.wait_for('document.getElementById("message").textContent.startsWith("Refused")', 10)
+        check('whole number of 2279-byte' in page.message(), 'a cut level file is refused clearly')
+        check(page.download(work) == shipped, 'and nothing is replaced')
+        check(page.b.evaluate('gamePage.running'), 'the game goes on')
+
+        # A record of nonsense: the page starts again with it, and the program copes as
+        # the desktop program does; the page itself never fails.
+        damaged = os.path.join(work, 'damaged.lvl')
+        with open(damaged, 'wb') as f:
+            f.write(bytes([0xFF]) * RECORD)
+        page.mark()
+        page.upload(damaged)
+        page.starting_again()
+        time.sleep(1.0)
+        check(page.download(work) == bytes([0xFF]) * RECORD, 'a whole damaged file is loaded')
+        check(page.b.evaluate('gamePage.running || gamePage.exitCode !== null'),
+              'the program runs it or ends in order')
+        check(not page.page_errors(), 'no error on the page')
+
+        page.mark()
+        page.b.evaluate('document.getElementById("shipped").click()')
+        page.starting_again()
+        check(page.download(work) == shipped, 'the shipped levels come back')
+        check(not page.page_errors(), 'no error on the page')
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    if find_browser() is None:
+        print('skipped: no chromium')
+        sys.exit(77)
+    site_dir, case = sys.argv[1], sys.argv[2]
+    tests = {'game': test_game, 'editor': test_editor, 'files': test_files}
+    site = Site(site_dir)
+    browser = Browser()
+    try:
+        tests[case](Page(browser, site), sys.argv[3:])
+    finally:
+        browser.close()
+        site.close()
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,427 @@
+// The page around the program: it fetches the data files, keeps game.lvl in the browser's
+// storage, starts the program with the switches of its address (?args=-e), and is the
+// other side of the web host (src/platform/host_web.cpp): the canvas, the key and pointer
+// events, the lock lights, the console panel and the program's sleeps.
+'use strict';
+
+const gamePage = (() => {
+  const RECORD_BYTES = 2279;  // one level record of game.lvl
+  const DATA_FILES = ['sky.kvt', 'level1.kvt', 'fire.kvt', 'ball.kvt', 'debhero.kvt',
+                      'level1a.kvt', 'beer.ibg', 'game.lvl'];
+  const WORK_DIR = '/game';     // the program's current directory
+  const STORE_DIR = '/store';   // IndexedDB: the levels that outlive the page
+  const LEVELS = 'game.lvl';
+  const PENDING_KEY = 'game.lvl waiting for storage';  // a copy saved while the page closed
+  // The web host's event kinds.
+  const KEY = 1, POINTER = 2, BUTTONS = 3, FOCUS_LOST = 4, STAGE_SIZE = 5, CLOSING = 6;
+
+  const $ = (id) => document.getElementById(id);
+  const stage = $('stage'), canvas = $('screen'), consolePanel = $('console');
+  const context = canvas.getContext('2d', {alpha: false});
+
+  let module = null, FS = null;
+  let running = false, exitCode = null;
+  let shippedLevels = null;
+  let imageData = null;
+  const state = {firstFrameMs: null, frames: 0, startedMs: null};
+
+  // ---- The program's sleeps and its queue of input events ----
+  const keyCodes = new Map();  // KeyboardEvent.code -> set-1 make code
+  const queue = [];
+  let waitingAddress = 0, bufferAddress = 0, capacity = 0, heap32 = null;
+  let wakeUp = null, wakeTimer = 0;
+
+  function sleep(ms, resume) {
+    wakeUp = resume;
+    wakeTimer = setTimeout(wake, Math.max(0, ms));
+  }
+
+  // Resumes the suspended program now; it runs until it waits again (or ends).
+  function wake() {
+    if (!wakeUp) return;
+    clearTimeout(wakeTimer);
+    const resume = wakeUp;
+    wakeUp = null;
+    resume();
+  }
+
+  function showWaiting() {
+    if (heap32) heap32()[waitingAddress >> 2] = queue.length;
+  }
+
+  function push(kind, a = 0, b = 0, c = 0) {
+    queue.push([kind, a | 0, b | 0, c | 0]);
+    showWaiting();
+    wake();
+  }
+
+  function takeEvents() {
+    const n = Math.min(queue.length, capacity);
+    const heap = heap32();
+    for (let i = 0; i < n; ++i) heap.set(queue[i], (bufferAddress >> 2) + 4 * i);
+    queue.splice(0, n);
+    showWaiting();
+    return n;
+  }
+
+  // ---- Display ----
+  function displayMode(graphics) {
+    document.body.classList.toggle('graphics', !!graphics);
+    document.body.classList.toggle('text', !graphics);
+    if (graphics) stage.focus();
+  }
+
+  function placeCanvas(x, y, w, h) {
+    const ratio = window.devicePixelRatio || 1;
+    Object.assign(canvas.style, {left: `${x / ratio}px`, top: `${y / ratio}px`,
+                                 width: `${w / ratio}px`, height: `${h / ratio}px`});
+  }
+
+  function present(rgba, lines) {
+    if (canvas.height !== lines || !imageData) {
+      canvas.width = 320;
+      canvas.height = lines;
+      imageData = context.createImageData(320, lines);
+    }
+    imageData.data.set(rgba);
+    context.putImageData(imageData, 0, 0);
+    ++state.frames;
+    if (state.firstFrameMs === null) {
+      state.firstFrameMs = performance.now();
+      performance.mark('first-frame');
+    }
+  }
+
+  function leds(bits) {
+    $('led-scroll').classList.toggle('on', (bits & 1) !== 0);
+    $('led-num').classList.toggle('on', (bits & 2) !== 0);
+    $('led-caps').classList.toggle('on', (bits & 4) !== 0);
+  }
+
+  function ended(code) {
+    running = false;
+    exitCode = code;
+    document.body.classList.add('ended');
+    $('ended-text').textContent = `The program ended with exit code ${code}.`;
+    $('ended').hidden = false;
+    checkLevels();
+  }
+
+  // ---- The console report: bytes of code page 866, lines ended by CR LF ----
+  const CP866_HIGH =
+      'АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмноп' +
+      '░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' +
+      'рстуфхцчшщъыьэюяЁёЄєЇїЎў°∙·√№¤■\u00a0';
+  const consoleLines = [];
+  let consoleLine = [], consoleColumn = 0, consoleShown = false;
+
+  function consoleByte(byte) {
+    if (byte === 10) {  // line feed: the next line (CR LF ends a line; a lone LF too)
+      consoleLines.push(consoleLine.join(''));
+      consoleLine = [];
+      consoleColumn = 0;
+    } else if (byte === 13) {  // carriage return: back to the start of the line
+      consoleColumn = 0;
+    } else {
+      const ch = byte < 128 ? String.fromCharCode(byte) : CP866_HIGH[byte - 128];
+      while (consoleLine.length < consoleColumn) consoleLine.push(' ');
+      consoleLine[consoleColumn++] = ch;
+    }
+    if (!consoleShown) {
+      consoleShown = true;
+      requestAnimationFrame(showConsole);
+    }
+  }
+
+  function consoleText() {
+    return consoleLines.concat([consoleLine.join('')]).join('\n');
+  }
+
+  function showConsole() {
+    consoleShown = false;
+    consolePanel.textContent = consoleText();
+    consolePanel.scrollTop = consolePanel.scrollHeight;
+  }
+
+  // ---- Keys and pointer ----
+  function keyName(code, key) { keyCodes.set(code, key); }
+
+  // Keys whose meaning to the browser (scrolling, menus, focus) the game takes over.
+  const TAKEN = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'AltLeft',
+                         'AltRight', 'Tab', 'Backspace', 'Enter', 'Escape', 'ContextMenu']);
+  const swallowed = new Set();  // Enter keys taken by Alt+Enter
+
+  function keyEvent(e) {
+    const down = e.type === 'keydown';
+    if (e.code === 'Enter' || e.code === 'NumpadEnter') {
+      if (down && e.altKey) {
+        e.preventDefault();
+        if (!e.repeat) toggleFullscreen();
+        swallowed.add(e.code);
+        return;
+      }
+      if (!down && swallowed.delete(e.code)) return;
+    }
+    const key = keyCodes.get(e.code);
+    if (TAKEN.has(e.code) || (key && !e.ctrlKey && !e.metaKey && !/^F(5|11|12)$/.test(e.code)))
+      e.preventDefault();
+    if (!key || (down && e.repeat)) return;
+    push(KEY, key, down ? 1 : 0);
+  }
+
+  function focusLost() {
+    swallowed.clear();
+    push(FOCUS_LOST);
+  }
+
+  function pointerEvent(e) {
+    const r = stage.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+    push(POINTER, Math.floor((e.clientX - r.left) * ratio), Math.floor((e.clientY - r.top) * ratio));
+    if (e.type !== 'pointermove' || e.buttons !== lastButtons) {
+      lastButtons = e.buttons & 7;
+      push(BUTTONS, lastButtons);
+    }
+  }
+  let lastButtons = 0;
+
+  function stageResized() {
+    const r = stage.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+    push(STAGE_SIZE, Math.round(r.width * ratio), Math.round(r.height * ratio));
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else stage.requestFullscreen().catch(() => {});
+    stage.focus();
+  }
+
+  // ---- Levels in the browser's storage ----
+  function syncStore(populate) {
+    return new Promise((resolve, reject) =>
+      FS.syncfs(populate, (err) => (err ? reject(err) : resolve())));
+  }
+
+  function readFile(path) {
+    try {
+      return FS.readFile(path);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function sameBytes(a, b) {
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+
+  function fromBase64(text) {
+    const raw = atob(text), bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+
+  // What the store holds (or is being given); what it is known to have written.
+  let stored = null, storedConfirmed = null, storing = false;
+  let watchedNode = null, watchedStamp = -1;
+
+  function storeLevels(bytes) {
+    FS.writeFile(`${STORE_DIR}/${LEVELS}`, bytes);
+    stored = bytes;
+    if (storing) return;  // the running sync takes the newest bytes when it ends
+    storing = true;
+    const writing = bytes;
+    syncStore(false).then(() => {
+      storing = false;
+      storedConfirmed = writing;
+      if (stored !== writing) storeLevels(stored);
+    }, () => { storing = false; });
+  }
+
+  // Takes a changed game.lvl of the program's directory into the store. The program saves
+  // only between its waits, so here the file is never half written.
+  function checkLevels() {
+    if (!FS) return;
+    let node;
+    try {
+      node = FS.lookupPath(`${WORK_DIR}/${LEVELS}`).node;
+    } catch (e) {
+      return;
+    }
+    if (node === watchedNode && node.timestamp === watchedStamp) return;
+    watchedNode = node;
+    watchedStamp = node.timestamp;
+    const bytes = readFile(`${WORK_DIR}/${LEVELS}`);
+    if (bytes && !sameBytes(bytes, stored)) storeLevels(bytes);
+  }
+
+  // The page is going away: the program ends now, as when its window is closed (the
+  // editor saves), and what the store has not confirmed yet is kept where it can be
+  // written at once, to be moved into the store at the next visit.
+  function closeNow() {
+    if (running) push(CLOSING);
+    checkLevels();
+    if (stored && !sameBytes(stored, storedConfirmed)) {
+      try {
+        localStorage.setItem(PENDING_KEY, toBase64(stored));
+      } catch (e) {
+        // No room: the store's own write may still finish.
+      }
+    }
+  }
+
+  function message(text, error = false) {
+    const line = $('message');
+    line.textContent = text;
+    line.classList.toggle('error', error);
+  }
+
+  function download() {
+    const bytes = readFile(`${WORK_DIR}/${LEVELS}`);
+    if (!bytes) {
+      message('There is no game.lvl yet.', true);
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    link.download = LEVELS;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  // Ends the program, makes bytes the levels and starts the page again with them.
+  async function replaceLevels(bytes, what) {
+    closeNow();
+    FS.writeFile(`${WORK_DIR}/${LEVELS}`, bytes);
+    checkLevels();
+    message(`${what}: starting again.`);
+    try {
+      localStorage.setItem(PENDING_KEY, toBase64(bytes));
+    } catch (e) {
+      await syncStore(false).catch(() => {});
+    }
+    location.reload();
+  }
+
+  async function upload(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (bytes.length === 0 || bytes.length % RECORD_BYTES !== 0) {
+      message(`Refused ${file.name}: a level file is a whole number of ${RECORD_BYTES}-byte ` +
+              `level records, and this one has ${bytes.length} bytes. Nothing was replaced.`, true);
+      return;
+    }
+    const count = bytes.length / RECORD_BYTES;
+    await replaceLevels(bytes, `Loaded ${file.name} (${count} level${count === 1 ? '' : 's'})`);
+  }
+
+  // ---- Start ----
+  async function fetchData() {
+    const files = await Promise.all(DATA_FILES.map(async (name) => {
+      const response = await fetch(`data/${name}`);
+      return response.ok ? [name, new Uint8Array(await response.arrayBuffer())] : null;
+    }));
+    return files.filter(Boolean);
+  }
+
+  // game.lvl for this visit: a copy left by the last visit's closing, else what the store
+  // holds, else (the first visit) the shipped levels.
+  async function prepareLevels() {
+    FS.mkdir(STORE_DIR);
+    FS.mount(module.IDBFS, {}, STORE_DIR);
+    await syncStore(true).catch(() => message('The browser keeps no levels here: saved levels ' +
+                                              'last until the page is closed.', true));
+    const pending = localStorage.getItem(PENDING_KEY);
+    let levels = pending !== null ? fromBase64(pending) : readFile(`${STORE_DIR}/${LEVELS}`);
+    if (!levels) levels = shippedLevels;
+    if (!levels) return;
+    FS.writeFile(`${WORK_DIR}/${LEVELS}`, levels);
+    FS.writeFile(`${STORE_DIR}/${LEVELS}`, levels);
+    stored = levels;
+    await syncStore(false).then(() => { storedConfirmed = levels; }, () => {});
+    if (pending !== null) localStorage.removeItem(PENDING_KEY);
+  }
+
+  function markMode(args) {
+    const wanted = args.join(' ');
+    for (const link of document.querySelectorAll('#modes a')) {
+      const linkArgs = (new URL(link.href).searchParams.get('args') || '').trim();
+      link.classList.toggle('current', linkArgs === wanted);
+    }
+  }
+
+  async function start() {
+    state.startedMs = performance.now();
+    const args = (new URLSearchParams(location.search).get('args') || '').split(/\s+/)
+                     .filter(Boolean);
+    markMode(args);
+    const [instance, files] = await Promise.all([
+      createGame({
+        page: {sleep, connect, takeEvents, keyName, displayMode, placeCanvas, present, leds,
+               ended},
+        thisProgram: new URL('game.wasm', location.href).href,
+        preRun: [(m) => m.FS.init(null, consoleByte, consoleByte)],
+      }),
+      fetchData(),
+    ]);
+    module = instance;
+    FS = module.FS;
+    FS.mkdir(WORK_DIR);
+    for (const [name, bytes] of files) {
+      if (name === LEVELS) shippedLevels = bytes;
+      else FS.writeFile(`${WORK_DIR}/${name}`, bytes);
+    }
+    await prepareLevels();
+    FS.chdir(WORK_DIR);
+    setInterval(checkLevels, 250);
+    running = true;
+    module.callMain(args);
+  }
+
+  function connect(waiting, buffer, events, heap) {
+    waitingAddress = waiting;
+    bufferAddress = buffer;
+    capacity = events;
+    heap32 = heap;
+    showWaiting();
+  }
+
+  // ---- Wiring ----
+  stage.addEventListener('keydown', keyEvent);
+  stage.addEventListener('keyup', keyEvent);
+  stage.addEventListener('blur', focusLost);
+  window.addEventListener('blur', focusLost);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) focusLost(); });
+  for (const type of ['pointermove', 'pointerdown', 'pointerup'])
+    stage.addEventListener(type, pointerEvent);
+  stage.addEventListener('pointerdown', (e) => {
+    stage.focus();
+    stage.setPointerCapture(e.pointerId);
+  });
+  stage.addEventListener('contextmenu', (e) => e.preventDefault());
+  new ResizeObserver(stageResized).observe(stage);
+  window.addEventListener('pagehide', closeNow);
+  window.addEventListener('pageshow', (e) => { if (e.persisted) location.reload(); });
+  $('fullscreen').addEventListener('click', toggleFullscreen);
+  $('download').addEventListener('click', download);
+  $('upload').addEventListener('click', () => $('file').click());
+  $('file').addEventListener('change', (e) => {
+    if (e.target.files.length) upload(e.target.files[0]);
+    e.target.value = '';
+  });
+  $('shipped').addEventListener('click', () => {
+    if (shippedLevels) replaceLevels(shippedLevels, 'Shipped levels');
+  });
+  $('again').addEventListener('click', () => location.reload());
+
+  return {start, state, consoleText, get running() { return running; },
+          get exitCode() { return exitCode; }, close: closeNow};
+})();

@@ -1,0 +1,60 @@
+# The program for the browser: the same sources as the desktop program on the page's host,
+# built to WebAssembly with emscripten (emcmake cmake -S . -B build-web). The result is the
+# folder build-web/site/: the page, its script, the program (game.js + game.wasm) and the
+# shipped data files, ready for any static web server.
+
+# The compiler's optimizer runs on node with Debian's acorn, found through NODE_PATH.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+
+add_compile_options(-fexceptions)  # the program ends through C++ exceptions
+add_link_options(-fexceptions)
+
+# The PC the program runs on, and the page's host.
+file(GLOB PC_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
+list(FILTER PC_SOURCES EXCLUDE REGEX "/host_[^/]*\\.cpp$")
+add_library(pc STATIC ${PC_SOURCES} src/platform/host_web.cpp ${GAME_WEB_EXTRA_SOURCES})
+target_include_directories(pc PUBLIC src)
+
+# The built-in font, packed at build time by the font tool, which runs under node here.
+find_program(NODE_PROGRAM NAMES node nodejs REQUIRED)
+add_executable(fontbuild tools/fontbuild.cpp tools/lib/packer.cpp tools/lib/kvt_writer.cpp)
+target_include_directories(fontbuild PRIVATE tools/lib src)
+target_link_options(fontbuild PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node
+  -sWASM_ASYNC_COMPILATION=0)  # node 18 and later would fetch() a file path
+set(FONT_SOURCE ${CMAKE_SOURCE_DIR}/assets/font/font.txt)
+set(FONT_GENERATED ${CMAKE_BINARY_DIR}/generated/builtin_font.cpp)
+add_custom_command(OUTPUT ${FONT_GENERATED}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${NODE_PROGRAM} $<TARGET_FILE:fontbuild> ${FONT_SOURCE} ${FONT_GENERATED}
+  DEPENDS fontbuild ${FONT_SOURCE}
+  COMMENT "Packing the built-in font")
+
+file(GLOB_RECURSE CORE_SOURCES CONFIGURE_DEPENDS
+  src/shell/*.cpp src/game/*.cpp src/background/*.cpp src/input/*.cpp
+  src/graphics/*.cpp src/editor/*.cpp)
+add_library(gamecore STATIC ${CORE_SOURCES} ${FONT_GENERATED})
+target_include_directories(gamecore PUBLIC src)
+target_link_libraries(gamecore PUBLIC pc)
+
+# The program: main runs once the page has put the data files in place. Where the machine
+# waits, ASYNCIFY suspends the program and hands the page's thread back to the browser.
+add_executable(game src/main_web.cpp)
+target_link_libraries(game PRIVATE gamecore pc)
+target_link_options(game PRIVATE
+  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['pageSleep']" -sASYNCIFY_STACK_SIZE=65536
+  -sMODULARIZE=1 -sEXPORT_NAME=createGame -sENVIRONMENT=web -sINVOKE_RUN=0
+  -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576
+  -sFORCE_FILESYSTEM=1 -lidbfs.js "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','IDBFS']")
+
+# The site: the page beside the program and the data files.
+set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
+file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)
+file(GLOB DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
+add_custom_target(site ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}/data
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PAGE_FILES} ${SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DATA_FILES} ${SITE_DIR}/data
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:game>
+    $<TARGET_FILE_DIR:game>/game.wasm ${SITE_DIR}
+  DEPENDS game ${PAGE_FILES} ${DATA_FILES}
+  COMMENT "Laying out the site in ${SITE_DIR}")
