@@ -1,9 +1,9 @@
 // The product in a web page: the program on the page's host.
+#include "app/program.h"
 #include "platform/host_web.h"
 #include "platform/machine.h"
-#include "shell/shell.h"
 
 int main(int argc, char** argv) {
     MachineConfig cfg;
-    return machineRun(webHost(), cfg, argc, argv, programMain);
+    return machineRun(webHost, cfg, argc, argv, programMain);
 }

@@ -2,7 +2,10 @@
 # Installs what building and testing need, when it is missing (Debian, as root).
 set -euo pipefail
 need=()
-for pkg in cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xdotool xauth; do
+# The web page: emscripten (with acorn for its optimizer), and a browser with a DevTools
+# client for its tests.
+for pkg in cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev xvfb xdotool xauth \
+    emscripten node-acorn chromium python3-websocket; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -6,13 +6,13 @@
 # The compiler's optimizer runs on node with Debian's acorn, found through NODE_PATH.
 set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 
-add_compile_options(-fexceptions)  # the program ends through C++ exceptions
+# One optimised build; the program ends through C++ exceptions.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
 # The PC the program runs on, and the page's host.
-file(GLOB PC_SOURCES CONFIGURE_DEPENDS src/platform/*.cpp)
-list(FILTER PC_SOURCES EXCLUDE REGEX "/host_[^/]*\\.cpp$")
-add_library(pc STATIC ${PC_SOURCES} src/platform/host_web.cpp ${GAME_WEB_EXTRA_SOURCES})
+add_library(pc STATIC ${PC_SOURCES} src/platform/host_web.cpp)
 target_include_directories(pc PUBLIC src)
 
 # The built-in font, packed at build time by the font tool, which runs under node here.
@@ -29,9 +29,6 @@ add_custom_command(OUTPUT ${FONT_GENERATED}
   DEPENDS fontbuild ${FONT_SOURCE}
   COMMENT "Packing the built-in font")
 
-file(GLOB_RECURSE CORE_SOURCES CONFIGURE_DEPENDS
-  src/shell/*.cpp src/game/*.cpp src/background/*.cpp src/input/*.cpp
-  src/graphics/*.cpp src/editor/*.cpp)
 add_library(gamecore STATIC ${CORE_SOURCES} ${FONT_GENERATED})
 target_include_directories(gamecore PUBLIC src)
 target_link_libraries(gamecore PUBLIC pc)

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/host_web.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -356,9 +356,11 @@ void drainEvents() {
 // ---------------------------------------------------------------------------------------
 uint64_t webNow() {
     const double ms = pageClock();
-    if (!clockStarted) {
+    if (!clockStarted) {  // the machine's first call: the page learns where the queue is
         clockOriginMs = ms;
         clockStarted = true;
+        for (const KeyName& k : kKeyNames) pageKeyName(k.code, k.key);
+        pageConnect(const_cast<int32_t*>(&eventsWaiting), eventBuffer, kQueueEvents);
     }
     const uint64_t now = uint64_t(std::max(0.0, ms - clockOriginMs) * 1e6) + skippedNs;
     lastNow = std::max(lastNow, now);  // the clock never runs backwards
@@ -447,21 +449,12 @@ void webShutdown() {
 
 }  // namespace
 
-const Host& webHost() {
-    static bool connected = false;
-    if (!connected) {
-        connected = true;
-        for (const KeyName& k : kKeyNames) pageKeyName(k.code, k.key);
-        pageConnect(const_cast<int32_t*>(&eventsWaiting), eventBuffer, kQueueEvents);
-    }
-    static const Host host{webNow,
-                           webWaitUntil,
-                           webPumpInput,
-                           webDisplayMode,
-                           webRetrace,
-                           webLedsChanged,
-                           webMouseHooked,
-                           webShutdown,
-                           /*virtualClock=*/false};
-    return host;
-}
+const Host webHost{webNow,
+                   webWaitUntil,
+                   webPumpInput,
+                   webDisplayMode,
+                   webRetrace,
+                   webLedsChanged,
+                   webMouseHooked,
+                   webShutdown,
+                   /*virtualClock=*/false};

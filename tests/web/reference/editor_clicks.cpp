@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/program.h"
 #include "platform/machine.h"
 #include "platform/scripted.h"
-#include "shell/shell.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
