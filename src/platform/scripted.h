@@ -9,6 +9,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/png_writer.h"
 
 // The scripted host's table: its virtual clock, its script and its record.
 extern const Host scriptedHost;
@@ -79,6 +80,3 @@ struct ScriptedHostRecord {
     int pointerX = 159, pointerY = 99;  // the host's pointer on the screen
 };
 const ScriptedHostRecord& scriptedHostRecord();
-
-// Writes 0x00RRGGBB pixels as a PNG file.
-bool writePng(const std::string& path, const uint32_t* pixels, int width, int height);
