@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/pc.h"
+#include "product.h"
 
 bool editorMode = false;
 bool outlineMode = false;
@@ -64,15 +65,25 @@ void applySwitch(char c) {
 }  // namespace
 
 void readSwitches() {
+    bool versionRequested = false;
     for (int i = 1; i <= paramCount(); ++i) {
         std::string arg = paramStr(i);
         if (arg.size() > 255) arg.resize(255);
-        // The first character is never looked at; an argument of one character has no
-        // switch character and selects nothing.
-        if (arg.size() >= 2) applySwitch(arg[1]);
+        // The two long options of a Linux command, whole; the first character of any other
+        // argument is never looked at, and one of one character selects nothing.
+        if (arg == "--help")
+            helpRequested = true;
+        else if (arg == "--version")
+            versionRequested = true;
+        else if (arg.size() >= 2)
+            applySwitch(arg[1]);
     }
     if (helpRequested) {
         for (const char* line : kHelpLines) consoleWriteLine(line);
+        dosExit(0);
+    }
+    if (versionRequested) {
+        consoleWriteLine(std::string(kProductName) + " " + kProductVersion);
         dosExit(0);
     }
     if (mode200) {

@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "ibg_writer.h"
 #include "platform/scripted.h"
+#include "product.h"
 
 namespace fs = std::filesystem;
 
@@ -123,11 +124,31 @@ TEST_F(Program, BackgroundSwitchesAndALoadedBackground) {
 }
 
 TEST_F(Program, HelpPrintsOnlyTheHelpText) {
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"-h"}, {"/?"}, {"-f", "-h"}, {"xH", "-e"}, {"-help"}}) {
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{"-h"},
+                                               {"/?"},
+                                               {"-f", "-h"},
+                                               {"xH", "-e"},
+                                               {"-help"},
+                                               {"--help"},
+                                               {"-e", "--help"},
+                                               {"--version", "--help"}}) {
         RunResult r = run(args);
         EXPECT_EQ(r.exitCode, 0) << args[0];
         EXPECT_EQ(r.output, helpText()) << args[0];
+    }
+}
+
+// --version alone prints one line; a long option that is not whole is read as any argument
+// is, by its second character ('-', which selects nothing), so the program starts.
+TEST_F(Program, VersionAndArgumentsThatOnlyLookLikeLongOptions) {
+    RunResult r = run({"-z", "--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, std::string(kProductName) + " " + kProductVersion + "\r\n");
+    for (const char* arg : {"--Help", "--versions", "--help=all", "---help"}) {
+        r = run({arg});
+        EXPECT_EQ(r.exitCode, 0) << arg;
+        EXPECT_EQ(r.output.substr(0, opening().size()), opening()) << arg;
     }
 }
 
