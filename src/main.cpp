@@ -1,9 +1,19 @@
-// The product: the program on the SDL2 window host.
+// The product: the program on the SDL2 window host. Installed, it finds its data in the
+// shipped folder beside its command and keeps the levels in the user's data folder,
+// unless it is started in a folder that holds its data (how the build runs it).
 #include "app/program.h"
 #include "platform/host_sdl.h"
 #include "platform/machine.h"
+#include "platform/user_folders.h"
+#include "product.h"
 
 int main(int argc, char** argv) {
     MachineConfig cfg;
+    const std::string program = programFolder();
+    if (!program.empty()) {
+        cfg.folders.shipped = program + "/" + kShippedDataFromProgram;
+        cfg.folders.user = userDataHome() + "/" + kProductName;
+        cfg.folders.seeded = {"game.lvl"};
+    }
     return machineRun(sdlHost, cfg, argc, argv, programMain);
 }

@@ -1,7 +1,9 @@
-// DOS files on the host's file system. Names are paths relative to the current directory
+// DOS files on the host's file system. Names are paths relative to the working folder
 // (or absolute) exactly as the program builds them; they never pass through a shell. The
 // DOS file system ignores case, so a name that does not exist as given is looked up again
-// in its directory without regard to case.
+// in its directory without regard to case. The working folder is the current directory,
+// or, for an installed program started away from its data, the user's folder, with the
+// shipped folder under it for files opened for reading only.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -11,6 +13,8 @@
 #include <climits>
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/internal.h"
 
@@ -18,6 +22,8 @@ namespace {
 
 constexpr int kFirstHandle = 5;  // 0-4 are the standard devices
 std::array<int, 32> fds;         // host descriptor per handle, -1 when free
+std::string workFolder;          // where relative names are: "" for the current directory
+std::string readOnlyFolder;      // where reads look next: "" for nowhere
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -44,6 +50,56 @@ std::string resolve(const std::string& name) {
     return slash == std::string::npos ? best : (slash == 0 ? "/" : dir + "/") + best;
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A relative name in a folder ("" for the current directory); absolute names stay.
+std::string inFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty() || name.empty() || name[0] == '/') return name;
+    return folder + "/" + name;
+}
+
+std::string inWorkFolder(const std::string& name) { return resolve(inFolder(workFolder, name)); }
+
+// Whether the current directory holds any of the files of the shipped folder.
+bool holdsShippedFile(const std::string& shipped) {
+    DIR* d = opendir(shipped.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        struct stat st;
+        const std::string here = resolve(e->d_name);
+        if (!here.empty() && stat(here.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found = true;
+    }
+    closedir(d);
+    return found;
+}
+
+// The user's folder and its parents are made private to the user, as a data folder of
+// the desktop's is; the seeded files are copied whole under a temporary name and then
+// renamed, so that a run that is stopped midway never leaves half a file.
+void prepareUserFolder(const MachineConfig::DataFolders& folders) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path partial;
+    for (const fs::path& part : fs::path(folders.user)) {
+        partial /= part;
+        if (!isDirectory(partial.string())) mkdir(partial.c_str(), 0700);
+    }
+    for (const std::string& name : folders.seeded) {
+        const std::string from = resolve(inFolder(folders.shipped, name));
+        const std::string to = inFolder(folders.user, name);
+        if (from.empty() || !resolve(to).empty()) continue;
+        const std::string temporary = to + ".new";
+        if (fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec))
+            fs::rename(temporary, to, ec);
+        if (ec) fs::remove(temporary, ec);
+    }
+}
+
 int* slot(int handle) {
     int i = handle - kFirstHandle;
     if (i < 0 || i >= int(fds.size()) || fds[size_t(i)] < 0) return nullptr;
@@ -64,28 +120,42 @@ int adopt(int fd) {
     return -1;
 }
 
+// Every file the program opens or creates is opened here.
+int openFile(const std::string& path, int flags) {
+    return adopt(open(path.c_str(), flags | O_CLOEXEC, 0666));
+}
+
 }  // namespace
 
-void dosFilesReset() {
+void dosFilesReset(const MachineConfig::DataFolders& folders) {
     static bool first = true;
     for (int& fd : fds) {
         if (!first && fd >= 0) close(fd);
         fd = -1;
     }
     first = false;
+    workFolder.clear();
+    readOnlyFolder.clear();
+    if (!isDirectory(folders.shipped)) return;
+    readOnlyFolder = folders.shipped;
+    if (holdsShippedFile(folders.shipped) || folders.user.empty()) return;
+    workFolder = folders.user;
+    prepareUserFolder(folders);
 }
 
 int dosOpen(const std::string& name, bool write) {
-    std::string path = resolve(name);
+    std::string path = inWorkFolder(name);
+    if (path.empty() && !write && !readOnlyFolder.empty())
+        path = resolve(inFolder(readOnlyFolder, name));
     if (path.empty()) return -1;
-    return adopt(open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC));
+    return openFile(path, write ? O_RDWR : O_RDONLY);
 }
 
 int dosCreate(const std::string& name) {
     if (name.empty()) return -1;
-    std::string path = resolve(name);
-    if (path.empty()) path = name;
-    return adopt(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    std::string path = inWorkFolder(name);
+    if (path.empty()) path = inFolder(workFolder, name);
+    return openFile(path, O_RDWR | O_CREAT | O_TRUNC);
 }
 
 int32_t dosRead(int handle, void* buf, uint32_t bytes) {
@@ -151,20 +221,20 @@ bool dosClose(int handle) {
 }
 
 bool dosDelete(const std::string& name) {
-    std::string path = resolve(name);
+    std::string path = inWorkFolder(name);
     return !path.empty() && unlink(path.c_str()) == 0;
 }
 
 bool dosRename(const std::string& from, const std::string& to) {
-    std::string src = resolve(from);
+    std::string src = inWorkFolder(from);
     if (src.empty() || to.empty()) return false;
-    std::string dst = resolve(to);
-    if (dst.empty()) dst = to;
+    std::string dst = inWorkFolder(to);
+    if (dst.empty()) dst = inFolder(workFolder, to);
     return rename(src.c_str(), dst.c_str()) == 0;
 }
 
 bool dosFileExists(const std::string& name) {
-    std::string path = resolve(name);
+    std::string path = inWorkFolder(name);
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }

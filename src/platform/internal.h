@@ -50,7 +50,7 @@ void mouseDriverVector();  // what vector 0x33 points at while a driver is prese
 
 void xmsReset(bool present, uint32_t kb);
 
-void dosFilesReset();
+void dosFilesReset(const MachineConfig::DataFolders& folders);
 
 // Raw console output that never fails the program (the run time's last message).
 void consoleWriteRaw(const char* text, size_t len);

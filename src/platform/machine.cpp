@@ -236,7 +236,7 @@ void resetState(const Host& h, const MachineConfig& cfg, int argc, char** argv) 
     mouseDriverReset(cfg.mouseDriver);
     if (cfg.mouseDriver) vectors[0x33] = mouseDriverVector;
     xmsReset(cfg.xmsDriver, cfg.xmsKB);
-    dosFilesReset();
+    dosFilesReset(cfg.folders);
 }
 
 [[noreturn]] void terminate() {

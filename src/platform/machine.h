@@ -14,6 +14,17 @@ struct MachineConfig {
     bool mouseDriver = true;
     bool xmsDriver = true;
     uint32_t xmsKB = 15 * 1024;
+    // Where the DOS files are. With no shipped folder, every name is looked up in the
+    // current directory, as on the PC. An installed program has one: when the current
+    // directory holds none of its files, the program works in the user's folder instead
+    // (made when missing, the seeded files copied into it from the shipped folder the
+    // first time), and a file opened for reading only that the working folder lacks is
+    // read from the shipped folder.
+    struct DataFolders {
+        std::string shipped;              // the installed data files, read only
+        std::string user;                 // the user's own folder for the files written
+        std::vector<std::string> seeded;  // names copied into the user's folder
+    } folders;
 };
 
 // The program's entry, as the shell defines it.
