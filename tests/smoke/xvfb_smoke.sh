@@ -14,7 +14,14 @@
 #                 must have been written
 #   editor-close  the editor showing its help pages, ended by closing its window (the held
 #                 Esc that stands for it must get through the pages and save the level)
-# The program runs in a copy of DATA-DIR in a temporary folder. Exit code 77 (skipped) when
+#   installed     PROGRAM is the installed command and DATA-DIR its installed data folder:
+#                 the game started from an empty folder must play on the installed data
+#                 and seed the user's data folder with the shipped level file
+#   installed-editor  the same with -e: the editor saves into the user's data folder
+#   copied        a copy of the installed command with no data near it: it must report
+#                 the missing image file and end with 0, as the build's program does
+# The program runs in a copy of DATA-DIR in a temporary folder (an empty one for the
+# installed cases, with its own XDG_DATA_HOME and HOME). Exit code 77 (skipped) when
 # Xvfb or xdotool is missing, or when the game's data have not been made yet.
 set -u
 
@@ -66,19 +73,52 @@ export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 mkdir "$work/run"
-[ -d "$data" ] && cp -a "$data"/. "$work/run/"
 args=()
+case "$case_name" in
+    installed* | copied)
+        export XDG_DATA_HOME="$work/xdg" HOME="$work/home"
+        mkdir "$HOME"
+        ;;
+    *) [ -d "$data" ] && cp -a "$data"/. "$work/run/" ;;
+esac
 case "$case_name" in
     editor | editor-close)
         args=(-e)
         rm -f "$work/run/game.lvl" "$work/run/game.old"
         ;;
+    installed-editor) args=(-e) ;;
+    copied)
+        mkdir "$work/elsewhere"
+        cp "$program" "$work/elsewhere/"
+        program="$work/elsewhere/$(basename "$program")"
+        ;;
 esac
-snapshot() { (cd "$work/run" && find . -type f -print0 | sort -z | xargs -0 -r md5sum); }
+snapshot() { (cd "${1:-$work/run}" && find . -type f -print0 | sort -z | xargs -0 -r md5sum); }
 before=$(snapshot)
+shipped_before=$(snapshot "$data")
 
 (cd "$work/run" && exec "$program" "${args[@]}") >"$work/out" 2>"$work/err" </dev/null &
 prog_pid=$!
+
+if [ "$case_name" = copied ]; then
+    # Without its data the program shows its window only for a moment: it must end by itself.
+    for _ in $(seq 300); do
+        kill -0 "$prog_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$prog_pid" 2>/dev/null && fail "the copied program did not end by itself"
+    wait "$prog_pid"
+    rc=$?
+    prog_pid=""
+    [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
+    out=$(tr -d '\r' <"$work/out")
+    grep -qx 'Loading KVT files...  - ERROR (not enough memory)!' <<<"$out" ||
+        fail "no report of the image files that could not be loaded"
+    grep -qx 'ERROR: Cannot open KVT file. ' <<<"$out" || fail "not the loader's error"
+    [ ! -e "$XDG_DATA_HOME" ] || fail "the copied program made a user's data folder"
+    echo "OK ($case_name)"
+    exit 0
+fi
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^game' 2>/dev/null | head -n1)
 [ -n "$window" ] || fail "no window appeared"
@@ -128,7 +168,7 @@ case "$case_name" in
         sleep 0.3
         hold_esc
         ;;
-    game)
+    game | installed | installed-editor)
         xdotool key Right
         read -r wx wy < <(window_point 200 100 240)
         xdotool mousemove --window "$window" "$wx" "$wy"
@@ -194,7 +234,7 @@ case "$case_name" in
         grep -Eq ' 30( 30)* B0' <<<"$keys" || fail "B was not let go when the focus went: $keys"
         [ "$(grep -o 'B0' <<<"$keys" | wc -l)" -eq 1 ] || fail "B let go more than once: $keys"
         ;;
-    game | editor | editor-close)
+    game | editor | editor-close | installed | installed-editor)
         grep -qx 'Loading KVT files...  - OK' <<<"$out" ||
             fail "no ' - OK' completing the 'Loading KVT files... ' line"
         tail_lines=$(awk '/^Loading KVT files\.\.\.  - OK$/ {found=1} found' <<<"$out")
@@ -210,9 +250,20 @@ case "$case_name" in
     game)
         [ "$(snapshot)" = "$before" ] || fail "the game changed its data folder"
         ;;
-    editor | editor-close)
-        [ -f "$work/run/game.lvl" ] || fail "the editor wrote no game.lvl"
-        size=$(stat -c %s "$work/run/game.lvl")
+    installed | installed-editor)
+        [ "$(snapshot)" = "$before" ] || fail "the installed program wrote where it was started"
+        [ "$(snapshot "$data")" = "$shipped_before" ] || fail "the installed data changed"
+        ;;&
+    installed)
+        levels=$XDG_DATA_HOME/$(basename "$program")/game.lvl
+        cmp -s "$levels" "$data/game.lvl" ||
+            fail "the user's data folder holds no copy of the shipped game.lvl"
+        ;;
+    editor | editor-close | installed-editor)
+        levels=$work/run/game.lvl
+        [ "$case_name" = installed-editor ] && levels=$XDG_DATA_HOME/$(basename "$program")/game.lvl
+        [ -f "$levels" ] || fail "the editor wrote no game.lvl"
+        size=$(stat -c %s "$levels")
         { [ "$size" -gt 0 ] && [ $((size % 2279)) -eq 0 ]; } ||
             fail "game.lvl has $size bytes, not whole 2279-byte records"
         ;;
