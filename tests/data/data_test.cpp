@@ -455,7 +455,8 @@ TEST_F(Data, EveryObjectKindIsPlaced) {
 
 // Nothing hangs in the air by chance: every object stands on the floor line or rests on
 // or against something that does (a sign on its post, a deck on its girders, a bus at its
-// stop), except what floats by nature: hover disks, invisible blocks and water flies.
+// stop) or on something that floats by nature: hover disks, invisible blocks and water
+// flies (an arrow marks an invisible block by hanging under it).
 TEST_F(Data, ObjectsStandOnTheFloorOrOnEachOther) {
     Manifest m;
     std::string error;
@@ -487,7 +488,7 @@ TEST_F(Data, ObjectsStandOnTheFloorOrOnEachOther) {
         std::vector<bool> grounded(size_t(count), false);
         for (int i = 0; i < count; ++i)
             grounded[size_t(i)] =
-                !floats(i) && r.objects[i].y + size(r.objects[i].kind).second >= r.boundBottom;
+                floats(i) || r.objects[i].y + size(r.objects[i].kind).second >= r.boundBottom;
         for (bool grew = true; grew;) {
             grew = false;
             for (int i = 0; i < count; ++i)
