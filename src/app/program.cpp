@@ -86,7 +86,7 @@ void loadImageFiles() {
     if (!useBackground && !noBackground && loadResult == 0) loadResult = loadFilePalette("sky.kvt");
 }
 
-[[noreturn]] void closingSequence() {
+[[noreturn]] void closingSequence(uint8_t code = 0) {
     freeWorkBuffer();
     unloadImages();
     freeBackground();
@@ -96,7 +96,7 @@ void loadImageFiles() {
     consoleWriteLine("Thanx for playing this game.");
     consoleWriteLine("***************************** " + paramStr(0) + " terminated.");
     setExitProc(rememberedExitProc);
-    dosExit(0);
+    dosExit(code);
 }
 
 }  // namespace
@@ -158,7 +158,9 @@ int programMain() {
     showMouseCursor();
     installKeyboard();
 
-    if (editorMode) runEditor();
+    // The editor's last save: whether the level on its screen is in the level file.
+    bool levelSaved = true;
+    if (editorMode) levelSaved = runEditor();
 
     // Let go of the Esc press that ended the editor before the keyboard handler goes.
     while (escHeld() && mouseButtons() == 0) pollPoint();
@@ -172,6 +174,9 @@ int programMain() {
     graphicsShutdown();
     restoreTextScreen();
     consoleWriteLine(" - OK");
-
+    if (!levelSaved) {
+        consoleWriteLine("ERROR: Cannot save level file GAME.LVL");
+        closingSequence(1);
+    }
     closingSequence();
 }

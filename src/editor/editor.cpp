@@ -168,6 +168,12 @@ void clickWorkArea() {
     }
 }
 
+// Saves the level being edited; a failure is shown in the bar until a save succeeds.
+bool saveEditedLevel() {
+    saveFailed = !saveLevel(uint8_t(editLevel));
+    return !saveFailed;
+}
+
 // Left click: the buttons of the bar shown when the click came.
 void clickButtons() {
     if (mainBar) {
@@ -177,8 +183,9 @@ void clickButtons() {
             rightClick = false;
             return;
         }
-        if (mouseOnButton(kButtonLevel)) {
-            saveLevel(uint8_t(editLevel));
+        // The next level only once this one is saved: after a failed save the work stays on
+        // the screen, and the next click tries again.
+        if (mouseOnButton(kButtonLevel) && saveEditedLevel()) {
             editLevel = editLevel >= kLastLevel ? 0 : uint16_t(editLevel + 1);
             readLevel(uint8_t(editLevel), RunMode::editor);
             selection = -1;
@@ -263,7 +270,7 @@ void trackCursor(int16_t x, int16_t y, int32_t image) {
     marginScrolled = false;
 }
 
-void runEditor() {
+bool runEditor() {
     readLevel(0, RunMode::editor);
     showPage(1);
     editLevel = 0;
@@ -276,6 +283,7 @@ void runEditor() {
     editPage = 0;
     leftClick = rightClick = false;
     pressWakes = false;
+    saveFailed = false;
     helpFirst = true;
 
     for (;;) {
@@ -315,5 +323,5 @@ void runEditor() {
         int32_t image = objectImage(o);
         if (image >= 0) o.image = uint16_t(image);
     }
-    saveLevel(uint8_t(editLevel));
+    return saveEditedLevel();
 }

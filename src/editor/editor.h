@@ -3,5 +3,7 @@
 
 #include <cstdint>
 
-void runEditor();
+// Runs the editor until the user leaves it; true when its last save of the level file went
+// through.
+bool runEditor();
 void trackCursor(int16_t x, int16_t y, int32_t image);

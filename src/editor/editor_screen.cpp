@@ -27,6 +27,7 @@ constexpr uint8_t kInkCornerArmed = 11;  // corner label while a corner mode is 
 constexpr uint8_t kInkLight = 15;        // bevel, lit side
 constexpr uint8_t kInkDark = 7;          // bevel, shaded side
 constexpr uint8_t kInkTitle = 3;         // title line and the ink left in force
+constexpr uint8_t kInkSaveFailed = 17;   // the title line's failed-save text: bright red
 
 const char* const kKindNames[kKindCount] = {
     "Lamp (Rgh)", "Lamp (Left)", "Fist",        "House",       "Ice man",   "Disk",
@@ -136,7 +137,16 @@ void drawButton(int16_t x, int16_t y, int16_t w, int16_t h, const std::string& l
     setTransparentKey(key);
 }
 
-void drawTitleLine(int16_t x, int16_t y) { drawText(x, y, kEditorTitle); }
+void drawTitleLine(int16_t x, int16_t y) {
+    if (!saveFailed) {
+        drawText(x, y, kEditorTitle);
+        return;
+    }
+    const uint16_t saved = getColourPair();
+    setInk(kInkSaveFailed);
+    drawText(x, y, "CANNOT SAVE LEVEL FILE GAME.LVL");
+    setColourPair(saved);
+}
 
 void drawEditorScreen(bool pressedLook) {
     const int16_t vb = viewBottom;

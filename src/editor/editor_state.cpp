@@ -11,3 +11,4 @@ bool mainBar = true;
 uint8_t editPage = 0;
 bool leftClick = false, rightClick = false, pressDrawn = false, pressWakes = false,
      marginScrolled = false, marginMarkShown = false;
+bool saveFailed = false;

@@ -17,3 +17,5 @@ extern int16_t selectedX, selectedY;
 extern bool mainBar;
 extern uint8_t editPage;
 extern bool leftClick, rightClick, pressDrawn, pressWakes, marginScrolled, marginMarkShown;
+// The latest save of the level file failed: the bar's title line says so.
+extern bool saveFailed;

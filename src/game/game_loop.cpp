@@ -37,7 +37,6 @@ void startGame() {
     backPage = 0;
     levelNumber = 0;
     if (!readLevel(0, RunMode::game)) {
-        if (levelFileCreated) deleteLevelFile();
         graphicsShutdown();
         consoleWriteLine("Cannot open level file GAME.LVL");
         dosExit(1);

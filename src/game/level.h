@@ -32,15 +32,15 @@ static_assert(sizeof(LevelRecord) == 2279, "LevelRecord is 2,279 bytes in the fi
 extern LevelRecord currentLevel;
 extern uint8_t levelNumber;
 extern uint8_t levelBackColour;
-// Set when the latest readLevel created "game.lvl" because it did not exist.
-extern bool levelFileCreated;
 
 // What the program runs as: the game only reads the level file, the editor also writes it.
 enum class RunMode : uint8_t { game, editor };
 
 void setDefaultLevel(LevelRecord& r);
 // Reads record n into currentLevel (the default record when the file does not hold it).
-// Fails when the file cannot be opened, or when it is absent and mode is the game.
+// Fails when the file cannot be opened, or when it is absent and mode is the game (which
+// never creates it).
 bool readLevel(uint8_t n, RunMode mode);
-void saveLevel(uint8_t n);
-void deleteLevelFile();
+// True when the level file now holds the current record as record n; on false the file
+// is as it was.
+bool saveLevel(uint8_t n);

@@ -160,12 +160,11 @@ void closeOutlines(uint16_t from) {
 
 uint32_t plainBitmapSize(const uint8_t* bitmap, uint32_t room) {
     if (room < 12) return 0;
-    const uint32_t width = word(bitmap), height = word(bitmap + 2);
+    const uint32_t height = word(bitmap + 2);
     uint32_t pos = 4;
     for (uint32_t k = 0; k < 4; ++k) {
         if (pos + 2 > room) return 0;
         const uint32_t rowLength = word(bitmap + pos);
-        if (rowLength != (width + 3 - k) / 4) return 0;
         pos += 2 + rowLength * height;
         if (pos > room) return 0;
     }

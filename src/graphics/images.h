@@ -40,8 +40,9 @@ uint16_t imageHeight(uint16_t n);
 // The image's record, or null when n >= imageCount.
 const ImageRecord* imageRecord(uint16_t n);
 
-// Size of the plain bitmap at bitmap (width x height + 12) when its four plane blocks have
-// the row lengths its width calls for and all lie within room bytes; 0 otherwise.
+// Size of the plain bitmap at bitmap when its four plane blocks, each with its own row
+// length, all lie within room bytes; 0 otherwise. The width word plays no part: the
+// drawing takes each block's row length from the block.
 uint32_t plainBitmapSize(const uint8_t* bitmap, uint32_t room);
 // Bytes from p to the end of the image data block or of the work buffer when p lies in
 // one of them; UINT32_MAX for any other bitmap (captured buffers, the mouse cursor).

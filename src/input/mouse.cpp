@@ -36,11 +36,11 @@ const uint8_t* cursorImage = nullptr;
 uint16_t previousEventMask = 0;
 MouseEventHandler previousEventHandler = nullptr;
 
-// The arrow, 10 x 15, as a plain bitmap: width word, height word 15, then the plane blocks
-// of columns 0,4,8 / 1,5,9 / 2,6 / 3,7 (row lengths 3, 3, 2, 2). Colour 0 is see-through,
-// 0x10 the outline and 0x0F the fill. The drawing reads the width word only to reject a
-// bitmap wholly left of the window, which the cursor (x >= 0) never is; the word is 10, the
-// width that the image drawing accepts for these row lengths.
+// The arrow, 10 x 15, as a plain bitmap: width word 11, height word 15, then the plane
+// blocks of columns 0,4,8 / 1,5,9 / 2,6 / 3,7 (row lengths 3, 3, 2, 2). Colour 0 is
+// see-through, 0x10 the outline and 0x0F the fill. The drawing takes the ten columns from
+// the row lengths and reads the width word only to reject a bitmap wholly left of the
+// window, which the cursor (x >= 0) never is.
 constexpr uint8_t o = 0x10, F = 0x0F, _ = 0x00;
 // clang-format off
 constexpr uint8_t kArrowRows[15][10] = {
@@ -62,7 +62,7 @@ constexpr uint8_t kArrowRows[15][10] = {
 };
 // clang-format on
 
-constexpr uint16_t kArrowWidthWord = 10;
+constexpr uint16_t kArrowWidthWord = 11;
 constexpr int kArrowBytes = 4 + (2 + 15 * 3) * 2 + (2 + 15 * 2) * 2;
 
 struct ArrowBitmap {

@@ -106,8 +106,6 @@ int* slot(int handle) {
     return &fds[size_t(i)];
 }
 
-// A name the host opens becomes a handle, whatever it is: a directory opened for reading
-// gives a handle whose every read fails (an operating-system read error).
 int adopt(int fd) {
     if (fd < 0) return -1;
     for (size_t i = 0; i < fds.size(); ++i) {
@@ -120,9 +118,23 @@ int adopt(int fd) {
     return -1;
 }
 
-// Every file the program opens or creates is opened here.
+// Every file the program opens or creates is opened here, and only a regular file, reached
+// directly or through links. A directory, a FIFO, a device or a socket is a file that
+// cannot be opened: it is not opened at all when it is there already, and one that appears
+// in its place meanwhile is let go at once, opened without waiting (a FIFO without a
+// writer) and without becoming a controlling terminal. Reads and writes of the handle then
+// wait as a disk's do.
 int openFile(const std::string& path, int flags) {
-    return adopt(open(path.c_str(), flags | O_CLOEXEC, 0666));
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
+    int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return adopt(fd);
 }
 
 }  // namespace

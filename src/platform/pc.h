@@ -142,7 +142,8 @@ bool biosKeyWaiting();
 // ---------------------------------------------------------------------------------------
 // File handles are small non-negative numbers; -1 is failure. Names are looked up in the
 // current directory first exactly as given and then with any upper/lower case, as the DOS
-// file system ignores case.
+// file system ignores case. Only regular files open: a directory, a FIFO, a device or a
+// socket under the name is a file that cannot be opened (or created), and no open waits.
 int dosOpen(const std::string& name, bool write);  // existing file, read or read/write
 int dosCreate(const std::string& name);            // create or truncate, read/write
 // A short count is end of file; -1 is an operating-system error.

@@ -1,6 +1,9 @@
 // The level file: reading records, the default record, saving through the temporary copy,
 // and the change to the next level.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "game/game_loop.h"
 #include "game_fixture.h"
@@ -14,25 +17,24 @@ class LevelFileTest : public GameTest {};
 
 constexpr size_t kRec = sizeof(LevelRecord);
 
-TEST_F(LevelFileTest, MissingFileInGameModeFailsAndLeavesRecordUnchanged) {
+// The game only reads: a missing file, or a link to one, is a failure that creates nothing.
+TEST_F(LevelFileTest, MissingFileInGameModeFailsAndCreatesNothing) {
     currentLevel = sampleRecord(5);
     EXPECT_FALSE(readLevel(0, RunMode::game));
-    EXPECT_TRUE(levelFileCreated);
     EXPECT_TRUE(sameRecord(currentLevel, sampleRecord(5)));
-    // The read created the file empty; the game loop removes it again.
-    ASSERT_TRUE(fs::exists(path("game.lvl")));
-    EXPECT_EQ(fs::file_size(path("game.lvl")), 0u);
-    deleteLevelFile();
-    EXPECT_FALSE(fs::exists(path("game.lvl")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("game.lvl"))));
+    fs::create_symlink("levels/mine.lvl", path("game.lvl"));
+    EXPECT_FALSE(readLevel(0, RunMode::game));
+    EXPECT_TRUE(fs::is_symlink(path("game.lvl")));
+    EXPECT_FALSE(fs::exists(path("levels")));
 }
 
 TEST_F(LevelFileTest, MissingFileInEditorModeGivesDefaultAndSavesOneRecord) {
     currentLevel = sampleRecord(5);
     ASSERT_TRUE(readLevel(0, RunMode::editor));
-    EXPECT_TRUE(levelFileCreated);
     EXPECT_TRUE(sameRecord(currentLevel, defaultRecord()));
     EXPECT_EQ(levelBackColour, 8);
-    saveLevel(0);
+    EXPECT_TRUE(saveLevel(0));
     EXPECT_EQ(readFile(path("game.lvl")), recordBytes(defaultRecord()));
     EXPECT_FALSE(fs::exists(path("game.old")));
 }
@@ -56,7 +58,6 @@ TEST_F(LevelFileTest, ReadsRecordsAndDefaultsBeyondTheEnd) {
     writeFile(path("game.lvl"), fileOfRecords({sampleRecord(1), sampleRecord(2), sampleRecord(3)}));
     for (RunMode mode : {RunMode::game, RunMode::editor}) {
         ASSERT_TRUE(readLevel(1, mode));
-        EXPECT_FALSE(levelFileCreated);
         EXPECT_TRUE(sameRecord(currentLevel, sampleRecord(2)));
         EXPECT_EQ(levelBackColour, 22);
         for (uint8_t n : {3, 7, 200}) {
@@ -94,14 +95,27 @@ TEST_F(LevelFileTest, UntrustedRecordsAreNotUsed) {
     EXPECT_TRUE(sameRecord(currentLevel, sampleRecord(2, 2)));
 }
 
+// A directory, a FIFO or a device in place of the file cannot be opened: the read fails
+// at once (nothing blocks, nothing endless is read) and leaves everything as it was.
 TEST_F(LevelFileTest, ExistingFileThatCannotBeOpenedIsLeftAlone) {
-    fs::create_directory(path("game.lvl"));
     currentLevel = sampleRecord(4);
-    for (RunMode mode : {RunMode::game, RunMode::editor}) {
-        EXPECT_FALSE(readLevel(0, mode));
-        EXPECT_FALSE(levelFileCreated);
-        EXPECT_TRUE(sameRecord(currentLevel, sampleRecord(4)));
-        EXPECT_TRUE(fs::is_directory(path("game.lvl")));
+    const std::vector<std::pair<const char*, std::function<void()>>> places = {
+        {"directory", [&] { fs::create_directory(path("game.lvl")); }},
+        {"fifo", [&] { ASSERT_EQ(mkfifo(path("game.lvl").c_str(), 0644), 0); }},
+        {"device", [&] { fs::create_symlink("/dev/zero", path("game.lvl")); }},
+    };
+    for (const auto& [what, make] : places) {
+        SCOPED_TRACE(what);
+        make();
+        const auto kind = fs::symlink_status(path("game.lvl")).type();
+        for (RunMode mode : {RunMode::game, RunMode::editor}) {
+            EXPECT_FALSE(readLevel(0, mode));
+            EXPECT_TRUE(sameRecord(currentLevel, sampleRecord(4)));
+            EXPECT_FALSE(saveLevel(0));
+            EXPECT_EQ(fs::symlink_status(path("game.lvl")).type(), kind);
+            EXPECT_FALSE(fs::exists(path("game.old")));
+        }
+        fs::remove(path("game.lvl"));
     }
 }
 
@@ -159,23 +173,43 @@ TEST_F(LevelFileTest, SaveBeyondTheEndPadsWithDefaultRecords) {
               fileOfRecords({sampleRecord(1), defaultRecord(), defaultRecord(), sampleRecord(8)}));
 }
 
+// The run's first save that goes through keeps the file as the run found it; later saves
+// of the same run leave that copy alone.
+TEST_F(LevelFileTest, FirstSaveOfARunKeepsTheFileAsFoundInGameBak) {
+    const auto found = fileOfRecords({sampleRecord(1), sampleRecord(2)});
+    writeFile(path("game.lvl"), found);
+    writeFile(path("game.bak"), {1, 2, 3});  // the last run's copy
+    fs::create_directory(path("game.old"));  // the first try fails: nothing is kept yet
+    currentLevel = sampleRecord(30);
+    EXPECT_FALSE(saveLevel(0));
+    EXPECT_EQ(readFile(path("game.lvl")), found);
+    fs::remove(path("game.old"));
+    EXPECT_TRUE(saveLevel(0));
+    EXPECT_EQ(readFile(path("game.bak")), found);
+    currentLevel = sampleRecord(31);
+    EXPECT_TRUE(saveLevel(1));
+    EXPECT_EQ(readFile(path("game.bak")), found);
+    EXPECT_EQ(readFile(path("game.lvl")), fileOfRecords({sampleRecord(30), sampleRecord(31)}));
+}
+
 TEST_F(LevelFileTest, FailedSaveLeavesTheFileUnchanged) {
     const auto bytes = fileOfRecords({sampleRecord(1), sampleRecord(2), sampleRecord(3)});
     currentLevel = sampleRecord(60);
     // The temporary copy cannot be created.
     writeFile(path("game.lvl"), bytes);
     fs::create_directory(path("game.old"));
-    saveLevel(1);
+    EXPECT_FALSE(saveLevel(1));
     EXPECT_EQ(readFile(path("game.lvl")), bytes);
     fs::remove(path("game.old"));
-    // Every write of the copy fails: the partial copy is removed.
+    // A device in its place is not written to, and not removed: it is not the save's own.
     fs::create_symlink("/dev/full", path("game.old"));
-    saveLevel(1);
+    EXPECT_FALSE(saveLevel(1));
     EXPECT_EQ(readFile(path("game.lvl")), bytes);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(path("game.old"))));
+    EXPECT_TRUE(fs::is_symlink(path("game.old")));
+    fs::remove(path("game.old"));
     // No level file: nothing is created.
     fs::remove(path("game.lvl"));
-    saveLevel(0);
+    EXPECT_FALSE(saveLevel(0));
     EXPECT_FALSE(fs::exists(path("game.lvl")));
     EXPECT_FALSE(fs::exists(path("game.old")));
 }

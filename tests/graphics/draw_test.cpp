@@ -63,6 +63,48 @@ TEST_F(Draw, PlainBitmapLandsPixelForPixelAndClipsAtEachEdge) {
     drawImage(0, 0, nullptr);
 }
 
+// Each plane block brings its own row length; the width word only decides whether the
+// bitmap can reach the window at all. A bitmap whose blocks do not fit the data it lies in
+// draws nothing.
+TEST_F(Draw, RowLengthsComeFromTheBlocksNotFromTheWidthWord) {
+    const auto im = patternImage("", 10, 3);
+    auto bm = planarBitmap(10, 3, im.pixels);  // row lengths 3, 3, 2, 2
+    setTransparentKey(0);
+    for (uint16_t widthWord : {11, 4, 1000}) {
+        SCOPED_TRACE(widthWord);
+        clearPage(0, 0);
+        bm[0] = uint8_t(widthWord);
+        bm[1] = uint8_t(widthWord >> 8);
+        drawImage(20, 10, bm.data());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 10; ++x) ASSERT_EQ(pixelAt(0, 20 + x, 10 + y), pat(x, y));
+        EXPECT_EQ(pixelAt(0, 30, 10), 0);
+    }
+    // The width word still rejects a bitmap that ends left of the window, whatever it holds.
+    clearPage(0, 0);
+    bm[0] = 4;
+    bm[1] = 0;
+    drawImage(-5, 0, bm.data());
+    EXPECT_EQ(pixelAt(0, 0, 0), 0);
+    EXPECT_EQ(pixelAt(0, 4, 0), 0);
+
+    // The same bitmap loaded from an image file, its last block's row length raised past
+    // the file's data: refused at load, so nothing can be read out of bounds.
+    TempDir dir;
+    KvtFile f = fileWith({patternImage("ONE", 10, 3)});
+    auto bytes = kvtBytes(f);
+    const size_t at = le32(bytes, recordAt(bytes, 0) + 1);
+    bytes[at] = 11;  // the width word alone changed: the file loads and draws as before
+    ASSERT_EQ(loadImageFile(dir.write("wide.kvt", bytes)), 0);
+    clearPage(0, 0);
+    drawImage(20, 10, imageBits(0));
+    EXPECT_EQ(pixelAt(0, 29, 12), pat(9, 2));
+    unloadImages();
+    const size_t lastBlock = at + 4 + 2 * (2 + 3 * 3) + (2 + 3 * 2);
+    bytes[lastBlock] = 200;
+    EXPECT_EQ(loadImageFile(dir.write("spoiled.kvt", bytes)), 12);
+}
+
 TEST_F(Draw, TransparencyByOwnTopLeftColourOrByKey) {
     std::vector<uint8_t> px = {7, 3, 7, 0, 7, 5};  // 3 x 2, top-left colour 7
     const auto bm = planarBitmap(3, 2, px);

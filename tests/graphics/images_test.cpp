@@ -131,9 +131,8 @@ TEST_F(Images, SpoiledFilesGiveTheirCodesAndUnloadEarlierImages) {
         {"data offset negative", [&](auto& b) { setLong(b, rec0 + 1, 0xFFFFFFF0u); }, 12},
         {"bitmap past the loaded part", [&](auto& b) { setLong(b, rec1 + 1, dirOff - 10); }, 12},
         {"bitmaps out of order", [&](auto& b) { setLong(b, rec1 + 1, le32(b, rec0 + 1)); }, 12},
-        {"row length not the width's", [&](auto& b) { b[le32(b, rec0 + 1) + 4] = 1; }, 12},
+        {"row lengths beyond the data", [&](auto& b) { b[le32(b, rec0 + 1) + 4] = 40; }, 12},
         {"height beyond the data", [&](auto& b) { b[le32(b, rec1 + 1) + 2] = 200; }, 12},
-        {"width beyond the data", [&](auto& b) { b[le32(b, rec1 + 1)] = 90; }, 12},
         {"storage says packed", [&](auto& b) { b[rec0] = 0; }, 12},
         {"too many outline points", [&](auto& b) { b[rec1 + 121] = 26; }, 12},
     };

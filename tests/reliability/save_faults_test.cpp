@@ -1,13 +1,17 @@
 // Saving a level when the disk will not take it: a directory the program may not write
-// in, a disk that is full, and the program killed in the middle of a save. Each time
-// "game.lvl" is afterwards the old file or the new one, whole, byte for byte.
+// in, a disk that is full, the copy's name taken, a level file without end, and the program
+// killed in the middle of a save. Each time "game.lvl" is afterwards the old file or the new
+// one, whole, byte for byte; a failed save is said on the screen and in the closing report,
+// and the first save of a run keeps the file as it was found.
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <ctime>
 
 #include "app/program.h"
+#include "editor/editor_fixture.h"
 #include "reliability_fixture.h"
 
 using namespace reliability;
@@ -30,11 +34,11 @@ LevelRecord markedRecord(uint8_t seed) {
 }
 
 // saveLevel(n) of r straight after machineReset, in the current directory.
-void saveDirect(const fs::path& dir, size_t n, const LevelRecord& r) {
+bool saveDirect(const fs::path& dir, size_t n, const LevelRecord& r) {
     machineReset(MachineConfig{});
     if (chdir(dir.c_str()) != 0) _exit(90);
     currentLevel = r;
-    saveLevel(uint8_t(n));
+    return saveLevel(uint8_t(n));
 }
 
 // The editor on the data in dir: a lamp placed in level 0, then Esc, which saves level 0.
@@ -43,11 +47,39 @@ RunResult editorPlacingALamp(const fs::path& dir, std::function<void()> before =
     ScriptedRun run;
     run.args = {"-e"};
     run.workDir = dir.string();
+    run.programPath = (dir / "game").string();  // image files are also found beside it
     run.timeLimitMs = 20000;
     if (before) run.script.push_back(call(0, before));
     clickAt(run.script, 1500, 140, 80);
     holdEsc(run.script, 3000);
     return runScripted(run, programMain);
+}
+
+// What the closing report says after " - OK" when the editor's last save failed.
+const std::string kCannotSave = " - OK\r\nERROR: Cannot save level file GAME.LVL\r\n\r\n";
+
+// Writes larger than this fail as they would on a full disk (the process's file size limit:
+// the write comes back short, then fails), for the rest of the child's life.
+void limitFileSize(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(79);
+}
+
+// In the child: the current directory becomes a file system of 40 KB of its own, in a mount
+// namespace of its own, holding only the level file (25,069 bytes, 28 KB of it): no copy of
+// it fits beside it. Where no file system can be mounted, writes past 16 KB fail instead.
+void fullDiskFor(const fs::path& dir) {
+    const fs::path mnt = dir / "disk";
+    fs::create_directory(mnt);
+    if (unshare(CLONE_NEWNS) == 0 &&
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=40k") == 0) {
+        fs::copy_file(dir / "game.lvl", mnt / "game.lvl");
+        if (chdir(mnt.c_str()) != 0) _exit(78);
+        return;
+    }
+    limitFileSize(16 * 1024);
 }
 
 class SaveFaults : public ::testing::Test {
@@ -62,58 +94,155 @@ protected:
     Bytes original;
 };
 
-}  // namespace
+// Why the editor's save fails: set up in the directory, and in the run's first moment.
+struct SaveFault {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::function<void(const fs::path&)> inRun;
+};
 
-// Without the superuser's rights the directory's permissions hold: "game.old" cannot be
-// made, so nothing is replaced, neither by saveLevel itself nor by the editor leaving.
-TEST_F(SaveFaults, AReadOnlyDirectoryLeavesTheLevelFileAsItWas) {
-    // The file itself stays writable by the unprivileged user, so only the directory fails.
-    ASSERT_EQ(chown((dir / "game.lvl").c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+void PrintTo(const SaveFault& f, std::ostream* os) { *os << f.name; }
 
-    int direct = inChild([&] {
-        if (!dropToNobody()) return 77;
-        if (access(dir.path().c_str(), W_OK) == 0) return 78;  // the directory is writable
-        saveDirect(dir.path(), 3, markedRecord(7));
-        return 0;
-    });
-    if (direct == 77) GTEST_SKIP() << "cannot give up the superuser's rights here";
-    ASSERT_EQ(direct, 0);
-    EXPECT_EQ(readBytes(dir / "game.lvl"), original);
-    EXPECT_FALSE(fs::exists(dir / "game.old"));
+class FailedSaves : public SaveFaults, public ::testing::WithParamInterface<SaveFault> {};
 
-    // The whole editor, its rights given up at the start of the run.
-    RunResult r = editorPlacingALamp(dir.path(), [] {
-        if (!dropToNobody()) _exit(77);
-    });
-    ASSERT_FALSE(r.crashed) << "signal " << r.signal;
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find(kClosingLine), std::string::npos) << r.output;
-    EXPECT_EQ(readBytes(dir / "game.lvl"), original);
-    EXPECT_FALSE(fs::exists(dir / "game.old"));
-
-    // Writable again, the same run saves: the test above failed for the right reason.
-    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    r = editorPlacingALamp(dir.path(), [] {
-        if (!dropToNobody()) _exit(77);
-    });
-    EXPECT_EQ(r.exitCode, 0);
-    Bytes saved = readBytes(dir / "game.lvl");
-    ASSERT_EQ(saved.size(), original.size());
-    EXPECT_EQ(recordOf(saved, 0).objectCount, recordOf(original, 0).objectCount + 1);
-    EXPECT_TRUE(std::equal(saved.begin() + kRecord, saved.end(), original.begin() + kRecord));
+// An endless level file: a save that copied "the rest" would fill the disk. The file size
+// limit only keeps a wrong copy from doing that here.
+void endlessLevelFile(const fs::path& dir, const char* device) {
+    fs::remove(dir / "game.lvl");
+    fs::create_symlink(device, dir / "game.lvl");
 }
 
-// "game.old" leads to a device that is always full: every write of the copy fails.
-TEST_F(SaveFaults, AFullDeviceUnderTheCopyLeavesTheLevelFileAsItWas) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fs::create_symlink("/dev/full", dir / "game.old");
-    RunResult r = editorPlacingALamp(dir.path());
+}  // namespace
+
+// Each time: no word of success. The closing report ends with the error after " - OK", the
+// program ends with code 1 after its normal closing, the level file is exactly as it was,
+// and no copy of the save is left behind.
+TEST_P(FailedSaves, AreReportedAndLeaveTheLevelFileAsItWas) {
+    const SaveFault& f = GetParam();
+    if (f.prepare) f.prepare(dir.path());
+    const auto entry = fs::symlink_status(dir / "game.lvl").type();
+    const fs::path inRunDir = dir.path();
+    RunResult r = editorPlacingALamp(dir.path(), [&] {
+        if (f.inRun) f.inRun(inRunDir);
+    });
+    if (r.exitCode == 77) GTEST_SKIP() << "cannot give up the superuser's rights here";
+    ASSERT_FALSE(r.crashed) << "signal " << r.signal;
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find(kCannotSave), std::string::npos) << r.output;
+    EXPECT_TRUE(r.output.ends_with(" terminated.\r\n")) << r.output;
+    EXPECT_EQ(r.output.find("Error while running"), std::string::npos) << r.output;
+    EXPECT_EQ(fs::symlink_status(dir / "game.lvl").type(), entry);
+    if (entry == fs::file_type::regular) EXPECT_EQ(readBytes(dir / "game.lvl"), original);
+    EXPECT_FALSE(fs::is_regular_file(dir / "game.old"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reliability, FailedSaves,
+    ::testing::Values(
+        // Without the superuser's rights the directory's permissions hold. The file itself
+        // stays writable by the unprivileged user, so only the directory fails.
+        SaveFault{"ReadOnlyFolder",
+                  [](const fs::path& d) {
+                      ASSERT_EQ(chown((d / "game.lvl").c_str(), kNobody, kNobody), 0);
+                      ASSERT_EQ(chmod(d.c_str(), 0555), 0);
+                  },
+                  [](const fs::path& d) {
+                      if (!dropToNobody() || access(d.c_str(), W_OK) == 0) _exit(77);
+                  }},
+        SaveFault{"FullDisk", {}, fullDiskFor},
+        SaveFault{"CopyNameTakenByADirectory",
+                  [](const fs::path& d) { fs::create_directory(d / "game.old"); },
+                  {}},
+        SaveFault{"LevelFileIsDevZero", [](const fs::path& d) { endlessLevelFile(d, "/dev/zero"); },
+                  [](const fs::path&) { limitFileSize(1 << 20); }},
+        SaveFault{"LevelFileIsDevUrandom",
+                  [](const fs::path& d) { endlessLevelFile(d, "/dev/urandom"); },
+                  [](const fs::path&) { limitFileSize(1 << 20); }}),
+    [](const ::testing::TestParamInfo<SaveFault>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Red pixels in the editor's title line on the displayed frame.
+int redInTitleLine() {
+    std::vector<uint32_t> frame(size_t(displayWidth()) * displayHeight());
+    displayRender(frame.data());
+    int red = 0;
+    for (int y = 190 + 27; y < 190 + 35; ++y) {
+        for (int x = 0; x < displayWidth(); ++x) {
+            const uint32_t p = frame[size_t(y) * displayWidth() + x];
+            if ((p >> 16) >= 0xF0 && ((p >> 8) & 0xFF) < 0x10 && (p & 0xFF) < 0x10) ++red;
+        }
+    }
+    return red;
+}
+
+}  // namespace
+
+// A failed LEVEL keeps the level on the screen and says so in red in the bar; once a save
+// goes through, the bar says nothing more, the next level comes, and the run ends well.
+TEST_F(SaveFaults, TheBarShowsAFailedSaveAndLevelStaysUntilASaveGoesThrough) {
+    fs::create_directory(dir / "game.old");
+    const std::string notes = (dir / "red.txt").string();
+    auto noteRed = [notes] { std::ofstream(notes, std::ios::app) << redInTitleLine() << "\n"; };
+    editortest::EditorScript es;
+    es.wait(500);
+    es.call(noteRed);
+    es.leftClick(140, 80);
+    es.clickBar(editortest::kLevel);  // fails: level 0 stays
+    es.wait(500);
+    es.call(noteRed);
+    es.leftClick(100, 60);  // a second lamp, in level 0 still
+    const fs::path old = dir / "game.old";
+    es.call([old] { fs::remove(old); });
+    es.clickBar(editortest::kLevel);  // saves level 0 with both lamps, goes on to level 1
+    es.wait(500);
+    es.call(noteRed);
+    es.escape();
+
+    ScriptedRun run;
+    run.args = {"-e"};
+    run.workDir = dir.str();
+    run.timeLimitMs = 20000;
+    run.script = es.steps();
+    RunResult r = runScripted(run, programMain);
     ASSERT_FALSE(r.crashed) << "signal " << r.signal;
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find(kClosingLine), std::string::npos) << r.output;
-    EXPECT_EQ(readBytes(dir / "game.lvl"), original);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "game.old"))) << "the failed copy is removed";
+    EXPECT_EQ(r.output.find("ERROR: Cannot save"), std::string::npos) << r.output;
+
+    std::ifstream in(notes);
+    int before = -1, failed = -1, after = -1;
+    in >> before >> failed >> after;
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(failed, 100) << "the failed save is written in red in the title line";
+    EXPECT_EQ(after, 0);
+
+    const Bytes now = readBytes(dir / "game.lvl");
+    ASSERT_EQ(now.size(), original.size());
+    EXPECT_EQ(recordOf(now, 0).objectCount, recordOf(original, 0).objectCount + 2);
+    EXPECT_TRUE(std::equal(now.begin() + kRecord, now.end(), original.begin() + kRecord));
+    EXPECT_EQ(readBytes(dir / "game.bak"), original);
+    EXPECT_FALSE(fs::exists(dir / "game.old"));
+}
+
+// A record that cannot be trusted (more than 250 objects) is shown as the default level,
+// and leaving the editor saves that over it; the first save of the run has kept the file
+// as it was in "game.bak". The next run's first save keeps the next generation.
+TEST_F(SaveFaults, AnUntrustedRecordReplacedByTheEditorIsKeptInTheBackup) {
+    LevelRecord untrusted = recordOf(original, 0);
+    untrusted.objectCount = 251;
+    const Bytes damaged = withRecord(original, 0, untrusted);
+    writeBytes(dir / "game.lvl", damaged);
+
+    RunResult r = editorPlacingALamp(dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Bytes firstRun = readBytes(dir / "game.lvl");
+    EXPECT_EQ(recordOf(firstRun, 0).objectCount, 1) << "the default level and the new lamp";
+    EXPECT_EQ(readBytes(dir / "game.bak"), damaged);
+
+    r = editorPlacingALamp(dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(recordOf(readBytes(dir / "game.lvl"), 0).objectCount, 2);
+    EXPECT_EQ(readBytes(dir / "game.bak"), firstRun);
 }
 
 // A small file system of its own that fills up part way through the copy (a write comes
@@ -129,12 +258,12 @@ TEST_F(SaveFaults, ADiskThatFillsUpDuringTheCopyLeavesTheLevelFileAsItWas) {
         if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=40k") != 0) return 77;
         writeBytes(mnt / "game.lvl", original);
         if (readBytes(mnt / "game.lvl") != original) return 80;
-        saveDirect(mnt, 5, fresh);
+        if (saveDirect(mnt, 5, fresh)) return 81;
         if (readBytes(mnt / "game.lvl") != original) return 81;
         if (fs::exists(mnt / "game.old")) return 82;
         // With room enough the same save goes through.
         if (mount("tmpfs", mnt.c_str(), "tmpfs", MS_REMOUNT, "size=128k") != 0) return 83;
-        saveDirect(mnt, 5, fresh);
+        if (!saveDirect(mnt, 5, fresh)) return 84;
         if (readBytes(mnt / "game.lvl") != withRecord(original, 5, fresh)) return 84;
         if (fs::exists(mnt / "game.old")) return 85;
         return 0;
@@ -190,8 +319,8 @@ TEST_F(SaveFaults, KilledInTheMiddleOfASaveTheLevelFileIsOldOrNewWhole) {
         if (fs::exists(dir / "game.old")) ++copiesLeft;
         for (const auto& e : fs::directory_iterator(dir.path())) {
             const std::string name = e.path().filename().string();
-            ASSERT_TRUE(name == "game.lvl" || name == "game.old" || name.ends_with(".kvt") ||
-                        name.ends_with(".ibg"))
+            ASSERT_TRUE(name == "game.lvl" || name == "game.old" || name == "game.bak" ||
+                        name.ends_with(".kvt") || name.ends_with(".ibg"))
                 << "stray file " << name;
         }
     }
