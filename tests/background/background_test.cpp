@@ -271,7 +271,8 @@ TEST_F(Background, ReadErrorIsRuntimeError100) {
     MachineConfig cfg;
     cfg.xmsKB = 150;
     start(cfg);
-    fs::create_directory("beer.ibg");  // opens, but every read fails
+    // A regular file that opens, but whose every read the system refuses.
+    fs::create_symlink("/proc/self/mem", "beer.ibg");
     int code = -1;
     try {
         loadBackground("beer.ibg");

@@ -2,6 +2,7 @@
 // output, the command line, and the scripted host's child runs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -204,10 +205,18 @@ TEST(Files, OpenIgnoresCaseAndRenameReplacesInOneStep) {
     EXPECT_TRUE(dosDelete(dir + "/gAmE.lVl"));
     EXPECT_FALSE(dosFileExists(dir + "/GAME.LVL"));
     // A read the system refuses is -1, not the end of the file.
-    h = dosOpen(dir, false);
+    h = dosOpen("/proc/self/mem", false);
     ASSERT_GE(h, 0);
     EXPECT_EQ(dosRead(h, buf, 8), -1);
     dosClose(h);
+    // Only regular files open: not a directory, a FIFO or a device, and no open waits.
+    const std::string fifo = dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& other : {dir, fifo, std::string("/dev/zero")}) {
+        EXPECT_EQ(dosOpen(other, false), -1) << other;
+        EXPECT_EQ(dosOpen(other, true), -1) << other;
+        EXPECT_EQ(dosCreate(other), -1) << other;
+    }
 }
 
 }  // namespace

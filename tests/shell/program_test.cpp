@@ -195,7 +195,7 @@ TEST_F(Program, WorkBufferFailureClosesWithZero) {
 // A read error of the background file is a run-time failure after the switches: the
 // fatal-exit block replaces the run time's report and the exit code is 1.
 TEST_F(Program, RuntimeFailurePrintsTheBlock) {
-    fs::create_directory(dir / "beer.ibg");  // opens, but reading it fails
+    fs::create_symlink("/proc/self/mem", dir / "beer.ibg");  // opens, but reading it fails
     RunResult r = run({});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.output, opening() + fatalBlock());
