@@ -16,7 +16,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/internal.h"
+#include "platform/core.h"
+#include "platform/device.h"
 
 namespace {
 
@@ -137,9 +138,9 @@ int openFile(const std::string& path, int flags) {
     return adopt(fd);
 }
 
-}  // namespace
-
-void dosFilesReset(const MachineConfig::DataFolders& folders) {
+// Power-on closes what the last run left open and takes the run's data folders.
+void reset(const MachineConfig& cfg) {
+    const MachineConfig::DataFolders& folders = cfg.folders;
     static bool first = true;
     for (int& fd : fds) {
         if (!first && fd >= 0) close(fd);
@@ -154,6 +155,10 @@ void dosFilesReset(const MachineConfig::DataFolders& folders) {
     workFolder = folders.user;
     prepareUserFolder(folders);
 }
+
+}  // namespace
+
+const Device dosFiles = {reset, nullptr, nullptr, 0, 0, nullptr, nullptr};
 
 int dosOpen(const std::string& name, bool write) {
     std::string path = inWorkFolder(name);

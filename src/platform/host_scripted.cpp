@@ -14,7 +14,6 @@
 #include <map>
 
 #include "platform/host.h"
-#include "platform/internal.h"
 #include "platform/scripted.h"
 
 namespace {

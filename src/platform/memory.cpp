@@ -8,7 +8,8 @@
 #include <iterator>
 #include <map>
 
-#include "platform/internal.h"
+#include "platform/core.h"
+#include "platform/device.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ std::map<uint32_t, uint32_t> dosBlocks;
 
 uint32_t roundUp16(uint32_t n) { return n == 0 ? 16 : (n + 15) & ~15u; }
 
-}  // namespace
-
-void memoryReset(const MachineConfig& cfg) {
+void reset(const MachineConfig& cfg) {
     std::memset(conventional, 0, sizeof conventional);
     for (uint32_t i = 0; i < kTextBytes; i += 2) {
         textScreen[i] = ' ';
@@ -58,6 +57,10 @@ void memoryReset(const MachineConfig& cfg) {
     }
     dosBlocks.clear();
 }
+
+}  // namespace
+
+const Device memoryDevice = {reset, nullptr, nullptr, 0, 0, nullptr, nullptr};
 
 uint8_t* conventionalMemory() { return conventional; }
 
@@ -82,6 +85,8 @@ FarAddr farAddrOf(const void* p) {
     return FarAddr{uint16_t(lin & 15), uint16_t(lin >> 4)};
 }
 
+// The processor's accesses: the A000 window goes through the VGA's processor interface;
+// an address the machine does not have reads 0xFF and ignores writes.
 uint8_t peekb(FarAddr a) {
     uint32_t lin = a.linear();
     if (lin >= kVgaStart && lin < kVgaEnd) return vgaProcessorRead(uint16_t(lin - kVgaStart));

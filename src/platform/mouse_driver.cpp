@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/internal.h"
+#include "platform/core.h"
+#include "platform/device.h"
 
 namespace {
 
@@ -53,10 +54,11 @@ void post(uint16_t conditions) {
 
 void callHandler() { handler(delivering); }
 
-}  // namespace
+// What vector 0x33 points at while a driver is present.
+void driverVector() {}
 
-void mouseDriverReset(bool isPresent) {
-    present = isPresent;
+void reset(const MachineConfig& cfg) {
+    present = cfg.mouseDriver;
     eventMask = 0;
     handler = nullptr;
     mickeyX = mickeyY = 0;
@@ -64,9 +66,24 @@ void mouseDriverReset(bool isPresent) {
     posY = 100;
     buttons = 0;
     queue.clear();
+    if (present) setVector(0x33, driverVector);
 }
 
-void mouseDriverVector() {}
+uint64_t nextEvent() { return queue.empty() ? kNever : queue.front().at; }
+
+void runDue() {
+    MouseEvent e = queue.front();
+    queue.pop_front();
+    uint16_t wanted = uint16_t(e.regs.ax & eventMask);
+    if (!handler || wanted == 0) return;
+    delivering = e.regs;
+    delivering.ax = wanted;
+    deliverInterrupt(callHandler, -1);
+}
+
+}  // namespace
+
+const Device mouseDriver = {reset, nextEvent, runDue, 0, 0, nullptr, nullptr};
 
 void mouseMotion(int dx, int dy) {
     if (!present || (dx == 0 && dy == 0)) return;
@@ -91,18 +108,6 @@ void mouseButtonsChanged(uint8_t newButtons) {
 }
 
 bool mouseHandlerHooked() { return handler != nullptr; }
-
-uint64_t mouseNextEvent() { return queue.empty() ? kNever : queue.front().at; }
-
-void mouseRunEvent() {
-    MouseEvent e = queue.front();
-    queue.pop_front();
-    uint16_t wanted = uint16_t(e.regs.ax & eventMask);
-    if (!handler || wanted == 0) return;
-    delivering = e.regs;
-    delivering.ax = wanted;
-    deliverInterrupt(callHandler, -1);
-}
 
 namespace {
 void hook(uint16_t mask, MouseEventHandler h) {

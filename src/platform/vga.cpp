@@ -1,6 +1,6 @@
 // The VGA: four 64 KB planes behind the A000 window, the sequencer, the graphics
 // controller, the CRT controller, the miscellaneous output register, input status 1 and
-// the DAC; the BIOS video services that set a mode and load DAC blocks.
+// the DAC, with the registers of the two modes the BIOS sets.
 //
 // The CRT controller's registers decide the refresh: the dot clock (misc bits 2-3), the
 // character width (sequencer 1 bit 0), the horizontal total and the vertical total give
@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/internal.h"
+#include "platform/core.h"
+#include "platform/device.h"
 #include "platform/vga_paths.h"
 
 namespace {
@@ -380,7 +381,9 @@ void vgaCopy(uint16_t target, uint16_t source, uint32_t count) {
 // ---------------------------------------------------------------------------------------
 // Ports
 // ---------------------------------------------------------------------------------------
-bool vgaPortOut(uint16_t port, uint8_t v) {
+namespace {
+
+bool portOut(uint16_t port, uint8_t v) {
     ++displayChanges;
     switch (port) {
     case 0x3C2:
@@ -417,7 +420,7 @@ bool vgaPortOut(uint16_t port, uint8_t v) {
     }
 }
 
-bool vgaPortIn(uint16_t port, uint8_t& v) {
+bool portIn(uint16_t port, uint8_t& v) {
     switch (port) {
     case 0x3CC: v = misc; return true;
     case 0x3C4: v = seqIndex; return true;
@@ -447,9 +450,9 @@ bool vgaPortIn(uint16_t port, uint8_t& v) {
 // ---------------------------------------------------------------------------------------
 // Retrace events
 // ---------------------------------------------------------------------------------------
-uint64_t vgaNextEvent() { return psToNs(std::min(nextStartPs, nextEndPs)); }
+uint64_t nextEvent() { return psToNs(std::min(nextStartPs, nextEndPs)); }
 
-void vgaRunEvent() {
+void runDue() {
     if (nextStartPs <= nextEndPs) {
         nextStartPs += framePs();
         const uint16_t start = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
@@ -462,9 +465,9 @@ void vgaRunEvent() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Power-on and BIOS
+// Power-on and modes
 // ---------------------------------------------------------------------------------------
-void vgaReset() {
+void reset(const MachineConfig&) {
     ++displayChanges;
     std::memset(planes, 0, sizeof planes);
     std::memset(latch, 0, sizeof latch);
@@ -478,44 +481,30 @@ void vgaReset() {
     loadStandardPalette();
 }
 
-void biosSetMode(uint8_t mode) {
+}  // namespace
+
+const Device vgaDevice = {reset, nextEvent, runDue, 0x3C0, 0x3DA, portIn, portOut};
+
+void vgaSetMode(uint8_t mode, bool keepMemory) {
     ++displayChanges;
-    bool keepMemory = mode & 0x80;
-    mode &= 0x7F;
-    uint8_t* bda = conventionalMemory() + 0x400;
     if (mode == 0x13) {
         loadRegisters(kMode13Seq, kMode13Gc, kMode13Crtc, 0x63);
-        if (!keepMemory) std::memset(planes, 0, sizeof planes);
-        loadStandardPalette();
-        displayedStart = 0;
-        graphics = true;
-        bda[0x49] = 0x13;
-        machineHost().displayMode(true);
     } else if (mode == 3) {
         loadRegisters(kMode3Seq, kMode3Gc, kMode3Crtc, 0x67);
-        if (!keepMemory) {
-            uint8_t* text = realPtr(kTextSegment, 0);
-            for (int i = 0; i < 0x8000; i += 2) text[i] = ' ', text[i + 1] = 0x07;
-        }
-        loadStandardPalette();
-        displayedStart = 0;
-        graphics = false;
-        bda[0x49] = 3;
-        bda[0x4A] = 80;
-        bda[0x50] = bda[0x51] = 0;
-        machineHost().displayMode(false);
+    } else {
+        return;
     }
+    if (!keepMemory && mode == 0x13) std::memset(planes, 0, sizeof planes);
+    loadStandardPalette();
+    displayedStart = 0;
+    graphics = mode == 0x13;
 }
 
-void biosSetDacBlock(uint16_t first, uint16_t count, FarAddr table) {
+void vgaLoadDac(uint16_t first, uint16_t count, const uint8_t* entries) {
     ++displayChanges;
-    uint32_t lin = table.linear();
-    uint32_t bytes = uint32_t(count) * 3;
-    if (count == 0 || lin >= kConventionalTop || bytes > kConventionalTop - lin) return;
-    const uint8_t* src = conventionalMemory() + lin;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* e = dac + ((first + i) & 0xFF) * 3;
-        for (int c = 0; c < 3; ++c) e[c] = src[i * 3 + c] & 0x3F;
+        for (int c = 0; c < 3; ++c) e[c] = entries[i * 3 + c] & 0x3F;
     }
 }
 

@@ -7,7 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/internal.h"
+#include "platform/core.h"
+#include "platform/device.h"
 
 namespace {
 
@@ -139,15 +140,17 @@ void release(Regs& r) {
     succeed(r);
 }
 
-}  // namespace
-
-void xmsReset(bool isPresent, uint32_t kb) {
-    present = isPresent;
-    totalKB = isPresent ? kb : 0;
+void reset(const MachineConfig& cfg) {
+    present = cfg.xmsDriver;
+    totalKB = present ? cfg.xmsKB : 0;
     usedKB = 0;
     blocks.clear();
     lastHandle = 0;
 }
+
+}  // namespace
+
+const Device xmsDriver = {reset, nullptr, nullptr, 0, 0, nullptr, nullptr};
 
 void int2F(Regs& r) {
     if (!present) return;
