@@ -69,10 +69,10 @@ struct Hold {
 };
 using KeyScript = std::vector<Hold>;
 
-bool readKeyScript(int level, KeyScript& out, std::string& error) {
+bool readKeyScript(const fs::path& dir, int level, KeyScript& out, std::string& error) {
     char name[32];
     std::snprintf(name, sizeof name, "level%02d.txt", level);
-    std::ifstream in(kScripts / name);
+    std::ifstream in(dir / name);
     if (!in) {
         error = std::string("cannot read ") + name;
         return false;
@@ -107,6 +107,7 @@ struct LevelStats {
     int bubblesCaught = 0;  // 100 points each
     bool frozen = false;    // a shot froze the hero
     int fistLaunches = 0;
+    int attempts = 0;                     // jumps started and fist launches: a miss costs one more
     int highestStandAfterLaunch = 32767;  // world y of the hero standing on an object
     int busRides = 0;                     // times the hero stood on a running bus
     int rideMinX = 32767;                 // the hero's world x range while carried by a bus
@@ -133,6 +134,7 @@ struct Driver {
     int32_t lastScore = 0;
     bool onBus = false;
     bool launched = false;
+    bool jumped = false;  // in a jump (not a throw) at the last look
     LevelStats stats[kLevels];
     std::FILE* trace = nullptr;
     std::string lastTrace;
@@ -171,6 +173,8 @@ int shippedLevel() {
 }
 
 void watchWorld(LevelStats& s) {
+    if (jumping && jumpSpeed == 4.0 && !driver.jumped) ++s.attempts;
+    driver.jumped = jumping && jumpSpeed == 4.0;
     int flies = countKind(kWaterFly);
     if (flies < driver.lastFlies) s.fliesTaken += driver.lastFlies - flies;
     int32_t gained =
@@ -180,7 +184,7 @@ void watchWorld(LevelStats& s) {
     driver.lastScore = score;
     if (hitActive) s.frozen = true;
     if (jumping && jumpSpeed == 7.0) {
-        if (!driver.launched) ++s.fistLaunches;
+        if (!driver.launched) ++s.fistLaunches, ++s.attempts;
         driver.launched = true;
     } else if (!jumping) {
         driver.launched = false;
@@ -236,7 +240,7 @@ void driverStep() {
         driver.phase = 0;
         driver.lastFlies = countKind(kWaterFly);
         driver.lastScore = score;
-        driver.onBus = driver.launched = false;
+        driver.onBus = driver.launched = driver.jumped = false;
         releaseAll();
     }
     int shipped = shippedLevel();
@@ -312,11 +316,12 @@ struct PlayResult {
 // Plays dir/game.lvl, whose level 0 is shipped level `first`, for at most limitMs, each
 // level by its key script. With DATA_FRAMES set, a frame is captured every second into
 // that directory; with DATA_TRACE set, the world is traced into DATA_TRACE/trace_<first>.txt.
-PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs, int delayMs = 0) {
+PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs, int delayMs = 0,
+                const fs::path& scriptDir = kScripts) {
     std::vector<KeyScript> scripts(kLevels);
     for (int n = 0; n < kLevels; ++n) {
         std::string error;
-        if (!readKeyScript(n, scripts[size_t(n)], error)) ADD_FAILURE() << error;
+        if (!readKeyScript(scriptDir, n, scripts[size_t(n)], error)) ADD_FAILURE() << error;
     }
     ScriptedRun run;
     run.workDir = dir.string();
@@ -382,7 +387,7 @@ const Needs kNeeds[kLevels] = {
     {.stoodOn = on(kStation) | on(kSlab)},                            // 1: up and over
     {.fistLedgeY = -250, .stoodOn = on(kFist) | on(kHorizontalWay)},  // 2: the fist
     {.busFromX = 560, .busToX = 860, .stoodOn = on(kStation) | on(kHorizontalWay)},  // 3: the bus
-    {.stoodOn = on(kDisk) | on(kHorizontalWay)},           // 4: stepping stones
+    {.stoodOn = on(kSlab) | on(kDisk)},                    // 4: the stone stair
     {.fistLedgeY = -250, .flies = 2},                      // 5: water flies
     {.bubbles = 2, .stoodOn = on(kIceMan)},                // 6: ice men
     {.frozen = true},                                      // 7: enemies
@@ -568,6 +573,26 @@ TEST_F(Data, EveryLevelCanBeFinished) {
             EXPECT_EQ(p.exitCode, 0);
             expectNeeds(n, p.stats[n]);
         }
+    }
+}
+
+// A careless player misses: he jumps late or a step short, walks on too far, or drifts
+// past where a throw should end. tests/data/play/careless/ plays each level so, with the
+// miss made and then set right; the level is finished all the same, and the miss cost
+// him only what it takes to try again (one more jump or throw than the sure way).
+TEST_F(Data, EveryLevelCanBeFinishedAfterAMiss) {
+    for (int n = 0; n < kLevels; ++n) {
+        if (std::getenv("DATA_ONLY") && std::atoi(std::getenv("DATA_ONLY")) != n) continue;
+        SCOPED_TRACE("level " + std::to_string(n));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        copyData();
+        writeLevels(dir, n, n);
+        PlayResult sure = play(dir, n, n, 60000);
+        PlayResult careless = play(dir, n, n, 60000, 0, kScripts / "careless");
+        EXPECT_EQ(careless.exitCode, 0);
+        EXPECT_TRUE(careless.stats[n].finished);
+        EXPECT_GT(careless.stats[n].attempts, sure.stats[n].attempts) << "no miss was made";
     }
 }
 
