@@ -151,7 +151,7 @@ void renderRowSse2(const RowPalette& pal, const uint8_t* a, const uint8_t* b, co
 struct Step32 {
     static constexpr uint32_t kWidth = 32;
     __m256i v;
-    __attribute__((target("avx2"))) Step32(const uint8_t* d, const uint8_t* s, __m256i key) {
+    __attribute__((target("avx2"))) Step32(const uint8_t* d, const uint8_t* s, const __m256i& key) {
         const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
         const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
         v = _mm256_blendv_epi8(in, old, _mm256_cmpeq_epi8(in, key));
