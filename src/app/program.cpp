@@ -101,6 +101,17 @@ void loadImageFiles() {
 
 }  // namespace
 
+// DOS cannot hand out 0xFFFF paragraphs (about 1 MB) from conventional memory; the failed
+// request reports the largest block it could.
+uint32_t freeDosMemory() {
+    DosAllocResult r = dosAllocate(0xFFFF);
+    if (r.ok) {
+        dosFreeBlock(r.segment);
+        return uint32_t(0xFFFF) * 16;
+    }
+    return uint32_t(r.largest) * 16;
+}
+
 int programMain() {
     graphicsInit();
     keyboardStartup();

@@ -145,7 +145,7 @@ void runGame() {
         if (frameDelay == 0)
             waitRetrace();
         else
-            delayMs(uint16_t(frameDelay * 10));
+            delayMs(uint16_t(frameDelay * 10), escHeld);
         timerCallbackEnabled = false;
         backPage ^= 1;
         if (KeyStateTable[kKeyEsc] != 0) break;

@@ -2,12 +2,12 @@
 // mouse driver cannot draw one. The driver only reports motion counters and buttons to the
 // event handler; the service keeps the position in screen pixels and draws a built-in arrow
 // on the shown page, saving the block under it. While Scroll Lock is on the keyboard works
-// the same cursor and buttons (the keyboard mouse).
+// the same cursor and buttons (the keyboard mouse, keyboard_mouse.cpp).
 #include "input/mouse.h"
 
 #include "graphics/draw.h"
 #include "graphics/library.h"
-#include "input/keyboard.h"
+#include "input/key_state.h"
 #include "platform/pc.h"
 
 // ---------------------------------------------------------------------------------------
@@ -24,8 +24,7 @@ namespace {
 constexpr uint32_t kSaveUnderBytes = 1000;
 constexpr int16_t kCursorBlock = 16;        // the saved block is 16 x 16 pixels
 constexpr uint8_t kUnrestoredColour = 250;  // key of the erase: pixels of this colour stay
-constexpr uint8_t kMaxKbdMouseSpeed = 10;
-constexpr uint16_t kEventMask = 0x7F;  // motion and every button press and release
+constexpr uint16_t kEventMask = 0x7F;       // motion and every button press and release
 
 int16_t cursorX = 0, cursorY = 0;
 uint16_t lastMickeyX = 0, lastMickeyY = 0;
@@ -139,6 +138,13 @@ void hideMouseCursor() {
     eraseCursor();
 }
 
+void placeCursor(int16_t x, int16_t y) {
+    if (cursorWanted) eraseCursor();
+    cursorX = x;
+    cursorY = y;
+    if (cursorWanted) drawCursor();
+}
+
 // ---------------------------------------------------------------------------------------
 // Queries
 // ---------------------------------------------------------------------------------------
@@ -162,17 +168,6 @@ int16_t mouseY() { return cursorY; }
 
 bool mouseInRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     return x1 < cursorX && cursorX < x2 && y1 < cursorY && cursorY < y2;
-}
-
-// DOS cannot hand out 0xFFFF paragraphs (about 1 MB) from conventional memory; the failed
-// request reports the largest block it could.
-uint32_t freeDosMemory() {
-    DosAllocResult r = dosAllocate(0xFFFF);
-    if (r.ok) {
-        dosFreeBlock(r.segment);
-        return uint32_t(0xFFFF) * 16;
-    }
-    return uint32_t(r.largest) * 16;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -206,12 +201,9 @@ static void mouseEventHandler(const MouseEventRegs& regs) {
         rightDown = right;
         int16_t moveX = mickeyMove(regs.si, lastMickeyX);
         int16_t moveY = mickeyMove(regs.di, lastMickeyY);
-        if (moveX != 0 || moveY != 0) {
-            if (cursorWanted) eraseCursor();
-            cursorX = moveByMouse(cursorX, moveX, getClipRight());
-            cursorY = moveByMouse(cursorY, moveY, getClipBottom());
-            if (cursorWanted) drawCursor();
-        }
+        if (moveX != 0 || moveY != 0)
+            placeCursor(moveByMouse(cursorX, moveX, getClipRight()),
+                        moveByMouse(cursorY, moveY, getClipBottom()));
     }
     if (wasEnabled) enableInterrupts();
 }
@@ -252,45 +244,4 @@ void doneMouse() {
     kbdMouseStepX = kbdMouseStepY = 0;
     heapFree(saveUnder, kSaveUnderBytes);
     saveUnder = nullptr;
-}
-
-// ---------------------------------------------------------------------------------------
-// The keyboard mouse
-// ---------------------------------------------------------------------------------------
-
-// Run by the keyboard handler for each byte while Scroll Lock is on: arrow keys steer,
-// Space is the left button and Alt the right one. Returns whether the event is consumed
-// (then no character is queued for it).
-bool keyboardMouseKeyStep() {
-    const uint8_t* held = KeyStateTable;
-    bool steering = held[kKeyRight] || held[kKeyLeft] || held[kKeyDown] || held[kKeyUp] ||
-                    held[kKeySpace] || held[kKeyAlt] || leftDown || rightDown;
-    if (!steering || getGraphicsActive() == 0) return false;
-    bool alt = held[kKeyAlt] != 0, space = held[kKeySpace] != 0;
-    if (rightDown && !alt) rightReleased = true;
-    if (leftDown && !space) leftReleased = true;
-    rightDown = alt;
-    leftDown = space;
-    if (kbdMouseSpeed < kMaxKbdMouseSpeed) ++kbdMouseSpeed;
-    int16_t speed = kbdMouseSpeed;
-    kbdMouseStepX = held[kKeyRight] ? speed : held[kKeyLeft] ? int16_t(-speed) : int16_t(0);
-    kbdMouseStepY = held[kKeyDown] ? speed : held[kKeyUp] ? int16_t(-speed) : int16_t(0);
-    return true;
-}
-
-// Run by the timer handler on every fourth fast tick while the speed is not 0. Unlike the
-// driver's moves, these stop at the clip limit itself.
-void keyboardMouseMoveStep() {
-    if (cursorWanted) eraseCursor();
-    int16_t right = getClipRight(), bottom = getClipBottom();
-    int32_t speed = kbdMouseSpeed;
-    if (kbdMouseStepX > 0)
-        cursorX = int32_t(cursorX) + kbdMouseStepX < right ? int16_t(cursorX + speed) : right;
-    if (kbdMouseStepY > 0)
-        cursorY = int32_t(cursorY) + kbdMouseStepY < bottom ? int16_t(cursorY + speed) : bottom;
-    if (kbdMouseStepX < 0)
-        cursorX = int32_t(cursorX) + kbdMouseStepX > 0 ? int16_t(cursorX - speed) : int16_t(0);
-    if (kbdMouseStepY < 0)
-        cursorY = int32_t(cursorY) + kbdMouseStepY > 0 ? int16_t(cursorY - speed) : int16_t(0);
-    if (cursorWanted) drawCursor();
 }

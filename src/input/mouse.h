@@ -18,7 +18,6 @@ bool takeRightRelease();
 int16_t mouseX();
 int16_t mouseY();
 bool mouseInRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-uint32_t freeDosMemory();
-// Keyboard mouse: the key step (true when the event is consumed) and the movement step.
-bool keyboardMouseKeyStep();
-void keyboardMouseMoveStep();
+// Moves the cursor to (x, y), redrawn there while it is wanted: the driver's moves and the
+// keyboard mouse's both go through here.
+void placeCursor(int16_t x, int16_t y);

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "input/keyboard.h"
+#include "input/keyboard_mouse.h"
 #include "input/mouse.h"
 #include "platform/pc.h"
 
@@ -142,15 +142,16 @@ void setTimerCallback(TimerCallback routine) { userCallback = routine; }
 void clearTimerCallback() { userCallback = nullptr; }
 
 // With interrupts held off no tick can arrive, so there is nothing to count: the delay
-// returns at once instead of spinning for ever.
-void delayMs(uint16_t ms) {
+// returns at once instead of spinning for ever. The tick test comes first in each pass, so
+// a delay shorter than a fast tick returns at once whatever the stop test says.
+void delayMs(uint16_t ms, bool (*stop)()) {
     if (!interruptsEnabled()) return;
     if (timerInstalled) {
         uint32_t start = fastTicks;
         uint32_t ticks = ms / msPerTick;
         for (;;) {
             if (fastTicks - start >= ticks) return;
-            if (escHeld()) return;
+            if (stop != nullptr && stop()) return;
             pollPoint();
         }
     }

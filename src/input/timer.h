@@ -15,5 +15,7 @@ void installTimer();
 void removeTimer();
 void setTimerCallback(TimerCallback routine);
 void clearTimerCallback();
-void delayMs(uint16_t ms);
+// Waits ms milliseconds. While the service is installed the wait also ends as soon as stop
+// (when given) returns true; the loops that stop on Esc pass escHeld.
+void delayMs(uint16_t ms, bool (*stop)() = nullptr);
 uint16_t standardTicks();

@@ -323,14 +323,4 @@ TEST(MouseQueries, InRectIsStrictOnEveryEdge) {
             << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
 }
 
-TEST(MouseQueries, FreeDosMemoryIsTheLargestBlockInBytes) {
-    MachineConfig cfg;
-    cfg.dosFreeBytes = 300000;
-    freshMachine(cfg);
-    uint32_t free = freeDosMemory();
-    EXPECT_EQ(free % 16, 0u);
-    EXPECT_EQ(free, dosLargestFreeBytes() / 16 * 16);
-    EXPECT_GT(free, 290000u);
-}
-
 }  // namespace

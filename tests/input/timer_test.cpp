@@ -109,8 +109,17 @@ TEST_F(Timer, DelayCountsFastTicksAndStopsOnEsc) {
     }
     KeyStateTable[kKeyEsc] = 1;
     uint32_t before = fastTicks;
-    delayMs(1000);
+    delayMs(1000, escHeld);
     EXPECT_EQ(fastTicks, before) << "Esc held ends the delay";
+    KeyStateTable[kKeyEsc] = 0;
+}
+
+// The stop test is the caller's: a delay given none runs its time with Esc held.
+TEST_F(Timer, DelayWithoutAStopTestIgnoresEsc) {
+    KeyStateTable[kKeyEsc] = 1;
+    uint32_t before = fastTicks;
+    delayMs(10);
+    EXPECT_EQ(fastTicks - before, 3u);
     KeyStateTable[kKeyEsc] = 0;
 }
 

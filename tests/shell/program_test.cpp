@@ -183,6 +183,16 @@ TEST_F(Program, MemoryTest) {
     }
 }
 
+TEST(MemoryTest, FreeDosMemoryIsTheLargestBlockInBytes) {
+    MachineConfig cfg;
+    cfg.dosFreeBytes = 300000;
+    machineReset(cfg);
+    uint32_t free = freeDosMemory();
+    EXPECT_EQ(free % 16, 0u);
+    EXPECT_EQ(free, dosLargestFreeBytes() / 16 * 16);
+    EXPECT_GT(free, 290000u);
+}
+
 TEST_F(Program, WorkBufferFailureClosesWithZero) {
     MachineConfig cfg;
     cfg.heapBytes = 64 * 1024;  // the library's buffers fit, 65,000 more bytes do not
