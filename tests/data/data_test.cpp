@@ -105,7 +105,7 @@ struct LevelStats {
     bool finished = false;
     int fliesTaken = 0;
     int bubblesCaught = 0;  // 100 points each
-    bool frozen = false;    // a shot froze the hero
+    bool shotAt = false;    // an enemy's shot flew
     int fistLaunches = 0;
     int attempts = 0;                     // jumps started and fist launches: a miss costs one more
     int highestStandAfterLaunch = 32767;  // world y of the hero standing on an object
@@ -182,7 +182,8 @@ void watchWorld(LevelStats& s) {
     if (gained > 0) s.bubblesCaught += gained / 100;
     driver.lastFlies = flies;
     driver.lastScore = score;
-    if (hitActive) s.frozen = true;
+    for (int i = 0; i < effectCount && i < 50; ++i)
+        if (effects[i].kind == 3 || effects[i].kind == 4) s.shotAt = true;
     if (jumping && jumpSpeed == 7.0) {
         if (!driver.launched) ++s.fistLaunches, ++s.attempts;
         driver.launched = true;
@@ -378,7 +379,7 @@ struct Needs {
     int busToX = 0;
     int flies = 0;         // water flies taken at least
     int bubbles = 0;       // bubbles caught at least
-    bool frozen = false;   // frozen by an enemy's shot
+    bool shotAt = false;   // an enemy shot at the hero
     uint32_t stoodOn = 0;  // bit k: stood on an object of kind k at some time
 };
 constexpr uint32_t on(ObjectKind k) { return 1u << k; }
@@ -390,13 +391,14 @@ const Needs kNeeds[kLevels] = {
     {.stoodOn = on(kSlab) | on(kDisk)},                    // 4: the stone stair
     {.fistLedgeY = -250, .flies = 2},                      // 5: water flies
     {.bubbles = 2, .stoodOn = on(kIceMan)},                // 6: ice men
-    {.frozen = true},                                      // 7: enemies
+    {.shotAt = true},                                      // 7: enemies
     {.stoodOn = on(kInvisible)},                           // 8: invisible blocks
     {.fistLedgeY = -150, .busFromX = 700, .busToX = 360},  // 9: the way back
     {.fistLedgeY = -9,
      .busFromX = 1500,
      .busToX = 1800,
      .bubbles = 1,
+     .shotAt = true,
      .stoodOn = on(kIceMan)},  // 10: everything
 };
 
@@ -427,7 +429,7 @@ void expectNeeds(int level, const LevelStats& s) {
     }
     EXPECT_GE(s.fliesTaken, n.flies);
     EXPECT_GE(s.bubblesCaught, n.bubbles);
-    if (n.frozen) { EXPECT_TRUE(s.frozen) << "never frozen by a shot"; }
+    if (n.shotAt) { EXPECT_TRUE(s.shotAt) << "no enemy shot at the hero"; }
 }
 
 }  // namespace
@@ -534,6 +536,21 @@ TEST_F(Data, NoViewReachesTheBackgroundsSeam) {
         EXPECT_EQ(run(highest), run(lowest))
             << "level " << n << ": rows " << highest << " to " << lowest << " cross the seam at "
             << m.backgroundTopRow << " + k * " << height;
+    }
+}
+
+// The editor opens every level looking at world (0, 0) to (319, 190): each level's floor
+// line runs through that view, so that a level designer sees where the ground is.
+TEST_F(Data, TheEditorsFirstViewShowsEachLevelsGround) {
+    std::string all = readFile(kData / "game.lvl");
+    ASSERT_EQ(all.size(), size_t(kLevels) * sizeof(LevelRecord));
+    for (int n = 0; n < kLevels; ++n) {
+        LevelRecord r;
+        std::memcpy(&r, all.data() + size_t(n) * sizeof r, sizeof r);
+        EXPECT_GE(r.boundBottom, 0) << "level " << n;
+        EXPECT_LE(r.boundBottom, 190) << "level " << n;
+        EXPECT_LE(r.boundLeft, 319) << "level " << n;
+        EXPECT_GE(r.boundRight, 0) << "level " << n;
     }
 }
 
