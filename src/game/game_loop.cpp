@@ -27,9 +27,6 @@ int32_t fpsStartTick = 0;
 
 namespace {
 
-constexpr uint16_t kInputStatus = 0x3DA;
-constexpr uint8_t kRetraceBit = 0x08;
-
 // The page of the lake picture, drawn at start-up and copied under every frame.
 constexpr uint8_t kLakePage = 2;
 
@@ -129,8 +126,8 @@ void advanceLevel() {
 }
 
 void waitRetrace() {
-    while (inp(kInputStatus) & kRetraceBit) {}
-    while (!(inp(kInputStatus) & kRetraceBit)) {}
+    waitRetraceBit(false);
+    waitRetraceBit(true);
 }
 
 void runGame() {

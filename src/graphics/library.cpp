@@ -37,7 +37,6 @@ constexpr uint16_t kGcIndex = 0x3CE;
 constexpr uint16_t kCrtcIndex = 0x3D4;
 constexpr uint16_t kCrtcData = 0x3D5;
 constexpr uint16_t kMiscOutput = 0x3C2;
-constexpr uint16_t kInputStatus1 = 0x3DA;
 
 uint8_t* paletteBuffer = nullptr;  // 768 zero bytes for blackenPalette
 uint8_t* textScreenCopy = nullptr;
@@ -184,7 +183,7 @@ void enterMode200() {
 
 void showPage(uint8_t page) {
     if (libraryDisabled) return;
-    while (!(inp(kInputStatus1) & 0x08)) {}
+    waitRetraceBit(true);
     const uint16_t start = pageOffset(page);
     setCrtc(0x0C, uint8_t(start >> 8));
     setCrtc(0x0D, uint8_t(start));

@@ -57,5 +57,8 @@ void vgaSetMode(uint8_t mode, bool keepMemory);
 // component kept to six bits.
 void vgaLoadDac(uint16_t first, uint16_t count, const uint8_t* entries);
 
+// What bit 3 of input status 1 (the retrace) would read now, without reading it.
+bool vgaRetraceBitNow();
+
 // The keyboard's LEDs set as the LED command sets them, without its acknowledge bytes.
 void keyboardSetLeds(uint8_t leds);

@@ -14,6 +14,10 @@ struct MachineConfig {
     bool mouseDriver = true;
     bool xmsDriver = true;
     uint32_t xmsKB = 15 * 1024;
+    // The host wakes at every timer tick even while the program waits for a retrace edge
+    // (waitRetraceBit), instead of delivering the ticks owed at the edge: the program sees
+    // no difference.
+    bool wakeForEachTick = false;
     // Where the DOS files are. With no shipped folder, every name is looked up in the
     // current directory, as on the PC. An installed program has one: when the current
     // directory holds none of its files, the program works in the user's folder instead

@@ -124,6 +124,10 @@ bool interruptsEnabled();
 
 // One pass of a busy-wait loop: delivers what is due, or waits for the next due event.
 void pollPoint();
+// Reads input status 1 until its retrace bit (bit 3) reads as `set`: exactly the loop
+// `while (bool(inp(0x3DA) & 8) != set) {}`, which the machine can follow without waking
+// its host at every timer tick in between.
+void waitRetraceBit(bool set);
 
 // ---------------------------------------------------------------------------------------
 // BIOS

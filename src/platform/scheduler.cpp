@@ -24,6 +24,10 @@ const Device* const devices[] = {&memoryDevice,       &interruptController, &tim
 constexpr uint16_t kPortSpace = 0x400;
 const Device* portOwner[kPortSpace];
 
+// The host wakes at every event, timer ticks included, even while the program waits for
+// a retrace edge.
+bool wakeForEachTick = false;
+
 volatile sig_atomic_t signalArrived = 0;
 int wakePipe[2] = {-1, -1};
 
@@ -78,12 +82,12 @@ void checkSignal() {
 // Event delivery
 // ---------------------------------------------------------------------------------------
 // The device whose event falls due first (the earlier in the table on a tie), or null when
-// none has one.
-const Device* earliest(uint64_t& at) {
+// none has one; `passing over` is left out.
+const Device* earliest(uint64_t& at, const Device* passingOver = nullptr) {
     const Device* first = nullptr;
     at = kNever;
     for (const Device* d : devices) {
-        if (d->nextEvent == nullptr) continue;
+        if (d->nextEvent == nullptr || d == passingOver) continue;
         const uint64_t t = d->nextEvent();
         if (t < at) {
             at = t;
@@ -93,18 +97,48 @@ const Device* earliest(uint64_t& at) {
     return first;
 }
 
-// Runs, in time order, every event that is due by now. True when anything ran.
-bool deliverDue() {
-    const uint64_t now = machineClockNs();
+// Runs, in time order, every event due before the limit. True when anything ran.
+bool deliverBefore(uint64_t limit) {
     bool any = false;
     for (;;) {
         uint64_t at;
         const Device* d = earliest(at);
-        if (d == nullptr || at > now) break;
+        if (d == nullptr || at >= limit) break;
         any = true;
         d->runDue();
     }
     return any;
+}
+
+// Every event that is due by now.
+bool deliverDue() { return deliverBefore(machineClockNs() + 1); }
+
+// A poll point. While the program spins on the retrace bit and the bit reads as something
+// other than the value it waits for, it reads the same value at every timer tick until the
+// next retrace edge: the ticks cannot end the wait. The host then sleeps until that edge
+// or the next keyboard byte or mouse event instead of the next tick, and the ticks that
+// fell due meanwhile run first when it wakes, in their order and all of them. The program
+// sees the same interrupts in the same order and the same bits at the same moments; the
+// host wakes at the retrace edges instead of at each of the 291 ticks a second. (No
+// interrupt handler of the program reprograms the CRT timing, which would move the edges.)
+void poll(int retraceBitAwaited = -1) {
+    if (insideInterrupt()) return;
+    const Host& host = machineHost();
+    host.pumpInput();
+    checkSignal();
+    if (!interruptsEnabled()) return;
+    if (deliverDue()) return;
+    const bool ticksUnseen = retraceBitAwaited >= 0 && !wakeForEachTick &&
+                             vgaRetraceBitNow() != (retraceBitAwaited != 0);
+    uint64_t next;
+    earliest(next, ticksUnseen ? &timerChip : nullptr);
+    host.waitUntil(next + powerOnHostNs());
+    // What fell due while the host slept runs before the input that woke it is handed
+    // over, as it would have run had the host woken for each event.
+    deliverBefore(machineClockNs());
+    host.pumpInput();
+    checkSignal();
+    deliverDue();
 }
 
 }  // namespace
@@ -113,6 +147,7 @@ void schedulerReset(const MachineConfig& cfg) {
     installSignals();
     signalArrived = 0;
     drainWakePipe();
+    wakeForEachTick = cfg.wakeForEachTick;
     std::fill(std::begin(portOwner), std::end(portOwner), nullptr);
     for (const Device* d : devices) {
         if (d->portIn || d->portOut)
@@ -134,17 +169,15 @@ uint64_t machineNextEvent() {
 bool machineSignalPending() { return signalArrived != 0; }
 int machineSignalWakeFd() { return wakePipe[0]; }
 
-void pollPoint() {
-    if (insideInterrupt()) return;
-    const Host& host = machineHost();
-    host.pumpInput();
-    checkSignal();
-    if (!interruptsEnabled()) return;
-    if (deliverDue()) return;
-    host.waitUntil(machineNextEvent() + powerOnHostNs());
-    host.pumpInput();
-    checkSignal();
-    deliverDue();
+void pollPoint() { poll(); }
+
+void waitRetraceBit(bool set) {
+    for (;;) {
+        poll(set ? 1 : 0);
+        uint8_t v = 0xFF;
+        vgaDevice.portIn(0x3DA, v);
+        if (bool(v & 8) == set) return;
+    }
 }
 
 // ---------------------------------------------------------------------------------------

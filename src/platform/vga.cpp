@@ -435,9 +435,7 @@ bool portIn(uint16_t port, uint8_t& v) {
         if (++dacReadComponent == 3) dacReadComponent = 0, ++dacReadIndex;
         return true;
     case 0x3DA: {
-        // A poll that skipped a whole retrace still sees it: the bit also reports a
-        // retrace that started since the previous read.
-        bool retrace = inRetraceNow() || retraceStartedSince(lastStatusReadPs);
+        bool retrace = vgaRetraceBitNow();
         lastStatusReadPs = nowPs();
         bool blank = retrace || currentLine() >= displayedScanLines();
         v = uint8_t((retrace ? 0x08 : 0) | (blank ? 0x01 : 0));
@@ -484,6 +482,10 @@ void reset(const MachineConfig&) {
 }  // namespace
 
 const Device vgaDevice = {reset, nextEvent, runDue, 0x3C0, 0x3DA, portIn, portOut};
+
+// A poll that skipped a whole retrace still sees it: the bit also reports a retrace that
+// started since the previous read.
+bool vgaRetraceBitNow() { return inRetraceNow() || retraceStartedSince(lastStatusReadPs); }
 
 void vgaSetMode(uint8_t mode, bool keepMemory) {
     ++displayChanges;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -314,11 +315,18 @@ struct PlayResult {
     LevelStats stats[kLevels];
 };
 
+// How a play is run and recorded beyond its levels.
+struct PlayOptions {
+    bool wakeForEachTick = false;  // the machine's configuration
+    std::string tracePath;         // the world traced into this file
+    fs::path framesDir;            // a frame captured every second into this directory
+};
+
 // Plays dir/game.lvl, whose level 0 is shipped level `first`, for at most limitMs, each
 // level by its key script. With DATA_FRAMES set, a frame is captured every second into
 // that directory; with DATA_TRACE set, the world is traced into DATA_TRACE/trace_<first>.txt.
 PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs, int delayMs = 0,
-                const fs::path& scriptDir = kScripts) {
+                const fs::path& scriptDir = kScripts, const PlayOptions& options = {}) {
     std::vector<KeyScript> scripts(kLevels);
     for (int n = 0; n < kLevels; ++n) {
         std::string error;
@@ -327,8 +335,9 @@ PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs, int 
     ScriptedRun run;
     run.workDir = dir.string();
     run.timeLimitMs = limitMs + 1000;
+    run.config.wakeForEachTick = options.wakeForEachTick;
     fs::path result = dir / "stats.bin";
-    std::string tracePath;
+    std::string tracePath = options.tracePath;
     if (const char* t = std::getenv("DATA_TRACE"))
         tracePath = (fs::path(t) / ("trace_" + std::to_string(first) + ".txt")).string();
     run.script.push_back(callAt(0, [first, last, delayMs, scripts, tracePath, result] {
@@ -341,8 +350,10 @@ PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs, int 
         if (!tracePath.empty()) driver.trace = std::fopen(tracePath.c_str(), "w");
     }));
     for (uint64_t t = 5; t < limitMs; t += 5) run.script.push_back(callAt(t, driverStep));
-    if (const char* frames = std::getenv("DATA_FRAMES")) {
-        fs::path framesDir = fs::path(frames) / std::to_string(first);
+    fs::path framesDir = options.framesDir;
+    if (const char* frames = std::getenv("DATA_FRAMES"))
+        framesDir = fs::path(frames) / std::to_string(first);
+    if (!framesDir.empty()) {
         fs::create_directories(framesDir);
         for (uint64_t t = 1000; t < limitMs; t += 1000) {
             char name[64];
@@ -611,6 +622,37 @@ TEST_F(Data, EveryLevelCanBeFinishedAfterAMiss) {
         EXPECT_TRUE(careless.stats[n].finished);
         EXPECT_GT(careless.stats[n].attempts, sure.stats[n].attempts) << "no miss was made";
     }
+}
+
+// The host's wake-ups change nothing the program sees: the whole game played with the
+// host woken at every timer tick, and with the ticks owed while the game waits for a
+// retrace delivered at the retrace, gives the same world at every step of the player, the
+// same frames every second and the same output.
+TEST_F(Data, TheGameIsTheSameWhetherTheHostWakesAtEachTickOrAtEachRetrace) {
+    copyData();
+    std::map<bool, PlayResult> results;
+    for (bool each : {true, false}) {
+        const fs::path out = dir / (each ? "each" : "batched");
+        fs::create_directories(out / "frames");
+        results[each] = play(dir, 0, kLevels - 1, 400000, 0, kScripts,
+                             {each, (out / "trace.txt").string(), out / "frames"});
+    }
+    EXPECT_EQ(results[true].exitCode, 0);
+    EXPECT_EQ(results[false].exitCode, results[true].exitCode);
+    EXPECT_EQ(results[false].output, results[true].output);
+    EXPECT_EQ(0,
+              std::memcmp(results[false].stats, results[true].stats, sizeof results[true].stats));
+    const std::string trace = readFile(dir / "each" / "trace.txt");
+    EXPECT_GT(std::count(trace.begin(), trace.end(), '\n'), 1000);
+    EXPECT_TRUE(trace == readFile(dir / "batched" / "trace.txt"));
+    int frames = 0;
+    for (const auto& f : fs::directory_iterator(dir / "each" / "frames")) {
+        ++frames;
+        EXPECT_TRUE(readFile(f.path()) ==
+                    readFile(dir / "batched" / "frames" / f.path().filename()))
+            << f.path().filename();
+    }
+    EXPECT_GT(frames, 100);
 }
 
 // The whole game in one run: level 0 to level 10 one after another, the hero carrying his
