@@ -13,15 +13,24 @@ namespace {
 
 SDL_Texture* texture = nullptr;
 int textureHeight = 0;
-std::vector<uint32_t> renderedFrame;   // the displayed page converted at this retrace
-std::vector<uint32_t> presentedFrame;  // what the window shows now
-bool mustPresent = true;               // the window needs drawing whatever the frame
-// The machine's display change count when presentedFrame was last converted: while it
-// stays there, the frame is the same and need not be converted or compared again.
+bool mustPresent = true;  // the window needs drawing whatever the frame
+// The machine's display change count when the shown lines were last looked at: while it
+// stays there, the frame is the same and need not be looked at again.
 uint64_t presentedChange = 0;
 bool presentedChangeKnown = false;
+// What the window shows, as the machine made it: the bytes of each displayed line and the
+// DAC. A line whose bytes and DAC are the same shows the same pixels and is left alone.
+std::vector<uint8_t> shownBytes;
+uint8_t shownDac[768];
+int shownLines = 0;
+std::vector<uint8_t> changedLines;  // per line: it changed at this retrace
+// The frame as pixels, for the texture and for surfaces that are not XRGB or not a whole
+// multiple of the screen; stale while the window is drawn straight from the machine.
+std::vector<uint32_t> presentedFrame;
+bool frameStale = true;
 std::vector<uint8_t> surfaceFrame;  // the frame in the surface's pixel format, when not XRGB
 std::vector<int> surfaceColumns;    // the screen column shown at each picture column
+std::vector<SDL_Rect> bands;        // the window's rectangles sent at this retrace
 
 void destroyTexture() {
     if (texture != nullptr) SDL_DestroyTexture(texture);
@@ -106,6 +115,92 @@ const uint8_t* frameInFormat(const SDL_PixelFormat* f, int lines) {
     return surfaceFrame.data();
 }
 
+// Calls f(first, count) for each run of changed lines, runs closer than a few lines taken
+// as one (each run is one request to the window system).
+template <typename F>
+void forEachChangedRun(F f) {
+    constexpr int kJoinGap = 4;
+    const int lines = int(changedLines.size());
+    for (int y = 0; y < lines;) {
+        if (!changedLines[size_t(y)]) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;  // one past the run's last changed line
+        for (int gap = 0, at = end; at < lines && gap <= kJoinGap; ++at) {
+            if (changedLines[size_t(at)]) {
+                end = at + 1;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        }
+        f(y, end - y);
+        y = end;
+    }
+}
+
+// The changed lines converted into presentedFrame (all of them while it is stale).
+void updateFrame(int lines) {
+    if (frameStale || presentedFrame.size() != size_t(kScreenWidth) * lines) {
+        presentedFrame.resize(size_t(kScreenWidth) * lines);
+        displayRender(presentedFrame.data());
+        frameStale = false;
+        return;
+    }
+    forEachChangedRun([](int first, int count) {
+        displayRenderLines(first, count, presentedFrame.data() + size_t(first) * kScreenWidth,
+                           kScreenWidth);
+    });
+}
+
+// Pixel x of a row becomes pixels kx .. kx + k - 1 of the same row, from the right end down
+// so that no pixel is overwritten before it is read.
+void widenInPlace(uint32_t* row, int k) {
+    for (int x = kScreenWidth - 1; x >= 0; --x) {
+        const uint32_t v = row[x];
+        for (int j = k - 1; j >= 0; --j) row[k * x + j] = v;
+    }
+}
+
+// The common window: an XRGB surface that holds the picture at k times the screen in both
+// directions. Each changed line is converted straight into its first row in the window,
+// widened there and copied to the k - 1 rows below, and only the changed bands are sent.
+// False (nothing done) for any other surface.
+bool presentScaled(int lines) {
+    SDL_Surface* s = SDL_GetWindowSurface(sdlWindow());
+    if (s == nullptr || s->w <= 0 || s->h <= 0) return false;
+    if (s->format->format != SDL_PIXELFORMAT_RGB888 &&
+        s->format->format != SDL_PIXELFORMAT_ARGB8888)
+        return false;
+    const SDL_Rect vp = viewport(s->w, s->h);
+    const int k = vp.w / kScreenWidth;
+    if (k < 1 || vp.w != k * kScreenWidth || vp.h != k * lines || vp.x + vp.w > s->w ||
+        vp.y + vp.h > s->h || s->pitch % 4 != 0)
+        return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    const bool whole = mustPresent;
+    if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    const size_t pitch = size_t(s->pitch) / 4;
+    auto* top = static_cast<uint32_t*>(s->pixels) + size_t(vp.y) * pitch + size_t(vp.x);
+    bands.clear();
+    forEachChangedRun([&](int first, int count) {
+        uint32_t* row = top + size_t(first) * k * pitch;
+        displayRenderLines(first, count, row, k * pitch);
+        for (int i = 0; i < count; ++i, row += k * pitch) {
+            widenInPlace(row, k);
+            for (int j = 1; j < k; ++j) std::memcpy(row + j * pitch, row, size_t(vp.w) * 4);
+        }
+        bands.push_back(SDL_Rect{vp.x, vp.y + first * k, vp.w, count * k});
+    });
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    frameStale = true;
+    const int shown =
+        whole ? SDL_UpdateWindowSurface(sdlWindow())
+              : SDL_UpdateWindowSurfaceRects(sdlWindow(), bands.data(), int(bands.size()));
+    return shown == 0;
+}
+
 // Draws the lines first..last of the frame into the window's surface, scaled into the
 // picture's rectangle; the letterbox is cleared only when the whole window is drawn. False
 // when nothing was shown.
@@ -158,20 +253,27 @@ bool presentToSurface(int lines, int first, int last) {
     return shown == 0;
 }
 
-// Shows the presented frame, of which the lines first..last changed since it was last shown
+// Shows the frame, of which the lines marked in changedLines changed since it was last shown
 // (every line when the window must be drawn whole).
-void present(int first, int last) {
-    const int lines = int(presentedFrame.size() / kScreenWidth);
-    if (lines == 0) return;
+void present(int lines) {
     if (sdlRenderer() == nullptr) {
         // A surface that could not be had (the window is changing size) is drawn whole
         // at the next retrace.
-        mustPresent =
-            !presentToSurface(lines, mustPresent ? 0 : first, mustPresent ? lines - 1 : last);
+        if (presentScaled(lines)) {
+            mustPresent = false;
+        } else {
+            int first = 0, last = lines - 1;
+            while (first < last && !changedLines[size_t(first)]) ++first;
+            while (last > first && !changedLines[size_t(last)]) --last;
+            updateFrame(lines);
+            mustPresent =
+                !presentToSurface(lines, mustPresent ? 0 : first, mustPresent ? lines - 1 : last);
+        }
         noteServerTalk();
         return;
     }
     if (!ensureTexture(lines)) return;
+    updateFrame(lines);
     SDL_UpdateTexture(texture, nullptr, presentedFrame.data(), kScreenWidth * 4);
     const DrawableSize d = drawable();
     const SDL_Rect vp = viewport(d.w, d.h);
@@ -190,28 +292,32 @@ void presentRetrace() {
     if (sdlWindow() == nullptr) return;
     const int lines = displayHeight();
     if (lines <= 0 || displayWidth() != kScreenWidth) return;
-    // While the display has not changed, neither has its frame: nothing to convert.
+    // While the display has not changed, neither has its frame: nothing to look at.
     const uint64_t change = displayChangeCount();
     if (!mustPresent && presentedChangeKnown && change == presentedChange) return;
-    renderedFrame.resize(size_t(kScreenWidth) * lines);
-    displayRender(renderedFrame.data());
     presentedChange = change;
     presentedChangeKnown = true;
-    // An unchanged picture costs nothing more: the window keeps what it shows. Of a
-    // changed one, only the band of lines from the first to the last changed one is drawn.
-    int first = 0, last = lines - 1;
-    if (!mustPresent && renderedFrame.size() == presentedFrame.size()) {
-        const size_t rowBytes = kScreenWidth * sizeof(uint32_t);
-        auto same = [&](int line) {
-            const size_t at = size_t(line) * kScreenWidth;
-            return std::memcmp(&renderedFrame[at], &presentedFrame[at], rowBytes) == 0;
-        };
-        while (first < lines && same(first)) ++first;
-        if (first == lines) return;
-        while (last > first && same(last)) --last;
+    // The lines whose bytes changed; all of them with a new DAC, height or window.
+    const bool all = mustPresent || lines != shownLines ||
+                     std::memcmp(displayDac(), shownDac, sizeof shownDac) != 0;
+    if (all) {
+        shownLines = lines;
+        shownBytes.resize(size_t(lines) * kScreenWidth);
+        std::memcpy(shownDac, displayDac(), sizeof shownDac);
     }
-    presentedFrame.swap(renderedFrame);
-    present(first, last);
+    changedLines.assign(size_t(lines), 0);
+    bool any = false;
+    uint8_t bytes[kScreenWidth];
+    for (int y = 0; y < lines; ++y) {
+        displayLineBytes(y, bytes);
+        uint8_t* kept = &shownBytes[size_t(y) * kScreenWidth];
+        if (!all && std::memcmp(bytes, kept, sizeof bytes) == 0) continue;
+        std::memcpy(kept, bytes, sizeof bytes);
+        changedLines[size_t(y)] = 1;
+        any = true;
+    }
+    // An unchanged picture costs nothing more: the window keeps what it shows.
+    if (any) present(lines);
 }
 
 void presentWhole() { mustPresent = true; }
@@ -224,6 +330,8 @@ void presentDeviceReset() {
 void presentForget() {
     destroyTexture();
     presentedFrame.clear();
-    renderedFrame.clear();
+    frameStale = true;
+    shownBytes.clear();
+    shownLines = 0;
     presentedChangeKnown = false;
 }

@@ -2,6 +2,7 @@
 // tests) sets up, feeds and reads. Program code does not include this header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,6 +80,12 @@ double displayRefreshHz();  // from the CRTC timing and dot clock
 // Converts the displayed frame (at the start address latched at the last retrace) through
 // the DAC into 0x00RRGGBB pixels, displayWidth() x displayHeight(), row by row.
 void displayRender(uint32_t* out);
+// The same for the displayed lines first .. first + count - 1: line first + i goes to
+// out + i * pitch (320 pixels).
+void displayRenderLines(int first, int count, uint32_t* out, size_t pitch);
+// The 320 bytes displayed line y is made from (the planes' bytes it shows, before the
+// DAC): while they and the DAC stay the same, so do the line's pixels.
+void displayLineBytes(int y, uint8_t* out);
 // Grows with every change that may alter the frame displayRender gives (display memory
 // written, VGA registers or DAC loaded, a mode set, a new start address in effect): while
 // it stays the same, so does the frame, and a host need not convert it again.

@@ -526,10 +526,21 @@ int displayHeight() {
 
 double displayRefreshHz() { return 1e12 / double(framePs()); }
 
-void displayRender(uint32_t* out) {
-    int h = displayHeight();
+namespace {
+
+// Where displayed line y starts: its byte in each plane (unchained), or its address in the
+// chained window (chain-4).
+uint32_t lineBase(int y) {
+    if (chain4()) return uint32_t(displayedStart) * 4 + uint32_t(y) * uint32_t(crtc[0x13]) * 8;
+    return (uint32_t(displayedStart) + uint32_t(y) * uint32_t(crtc[0x13]) * 2) & 0xFFFF;
+}
+
+}  // namespace
+
+void displayRenderLines(int first, int count, uint32_t* out, size_t pitch) {
     if (!graphics) {
-        std::fill(out, out + 320 * h, 0u);
+        for (int i = 0; i < count; ++i)
+            std::fill(out + size_t(i) * pitch, out + size_t(i) * pitch + 320, 0u);
         return;
     }
     // Six-bit DAC values widen to eight bits with their top bits repeated below.
@@ -542,32 +553,47 @@ void displayRender(uint32_t* out) {
         rgb[i] = uint32_t(pal.red[i]) << 16 | uint32_t(pal.green[i]) << 8 | pal.blue[i];
     }
     const uint8_t *p0 = planes[0], *p1 = planes[1], *p2 = planes[2], *p3 = planes[3];
-    if (chain4()) {
-        uint32_t rowBytes = uint32_t(crtc[0x13]) * 8;
-        for (int y = 0; y < h; ++y) {
-            uint32_t base = uint32_t(displayedStart) * 4 + uint32_t(y) * rowBytes;
-            for (int x = 0; x < 320; ++x) {
-                uint32_t i = (base + uint32_t(x)) & 0xFFFF;
-                *out++ = rgb[planes[i & 3][i & ~3u]];
+    for (int y = first; y < first + count; ++y, out += pitch) {
+        const uint32_t base = lineBase(y);
+        if (chain4()) {
+            for (uint32_t x = 0; x < 320; ++x) {
+                const uint32_t i = (base + x) & 0xFFFF;
+                out[x] = rgb[planes[i & 3][i & ~3u]];
             }
+        } else if (base + 80 <= 0x10000) {
+            renderRow(pal, p0 + base, p1 + base, p2 + base, p3 + base, out);
+        } else {
+            for (uint32_t x = 0; x < 80; ++x) {
+                const uint32_t o = (base + x) & 0xFFFF;
+                out[4 * x] = rgb[p0[o]];
+                out[4 * x + 1] = rgb[p1[o]];
+                out[4 * x + 2] = rgb[p2[o]];
+                out[4 * x + 3] = rgb[p3[o]];
+            }
+        }
+    }
+}
+
+void displayRender(uint32_t* out) { displayRenderLines(0, displayHeight(), out, 320); }
+
+void displayLineBytes(int y, uint8_t* out) {
+    if (!graphics) {
+        std::fill(out, out + 320, uint8_t(0));
+        return;
+    }
+    const uint32_t base = lineBase(y);
+    if (chain4()) {
+        for (uint32_t x = 0; x < 320; ++x) {
+            const uint32_t i = (base + x) & 0xFFFF;
+            out[x] = planes[i & 3][i & ~3u];
         }
         return;
     }
-    uint32_t rowBytes = uint32_t(crtc[0x13]) * 2;
-    for (int y = 0; y < h; ++y) {
-        uint32_t base = (uint32_t(displayedStart) + uint32_t(y) * rowBytes) & 0xFFFF;
+    for (int p = 0; p < 4; ++p, out += 80) {
         if (base + 80 <= 0x10000) {
-            renderRow(pal, p0 + base, p1 + base, p2 + base, p3 + base, out);
-            out += 320;
+            std::memcpy(out, planes[p] + base, 80);
         } else {
-            for (int x = 0; x < 80; ++x) {
-                uint32_t o = (base + uint32_t(x)) & 0xFFFF;
-                out[0] = rgb[p0[o]];
-                out[1] = rgb[p1[o]];
-                out[2] = rgb[p2[o]];
-                out[3] = rgb[p3[o]];
-                out += 4;
-            }
+            for (uint32_t x = 0; x < 80; ++x) out[x] = planes[p][(base + x) & 0xFFFF];
         }
     }
 }

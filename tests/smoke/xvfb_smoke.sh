@@ -20,6 +20,10 @@
 #   installed-editor  the same with -e: the editor saves into the user's data folder
 #   copied        a copy of the installed command with no data near it: it must report
 #                 the missing image file and end with 0, as the build's program does
+#   pattern-pixels, pattern-pixels-200
+#                 the test pattern (240 lines, or 200 with -f) compared pixel by pixel with
+#                 the frame it shows, read back from the X server, as it starts, after the
+#                 cross has followed the pointer twice (a few lines change) and after a key
 # The program runs in a copy of DATA-DIR in a temporary folder (an empty one for the
 # installed cases, with its own XDG_DATA_HOME and HOME). Exit code 77 (skipped) when
 # Xvfb or xdotool is missing, or when the game's data have not been made yet.
@@ -42,12 +46,14 @@ fail() {
 command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed"
 command -v xdotool >/dev/null 2>&1 || skip "xdotool is not installed"
 [ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
-if [ "$case_name" != pattern ]; then
-    compgen -G "$data/*.kvt" >/dev/null || skip "no game data in $data yet"
-fi
-if [ "$case_name" = editor-close ] && [ ! -x "$closer" ]; then
-    skip "no window-closing helper"
-fi
+case "$case_name" in
+    pattern*) ;;
+    *) compgen -G "$data/*.kvt" >/dev/null || skip "no game data in $data yet" ;;
+esac
+case "$case_name" in
+    editor-close) [ -x "$closer" ] || skip "no window-closing helper" ;;
+    pattern-pixels*) [ -x "$closer" ] || skip "no window-reading helper" ;;
+esac
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -92,6 +98,8 @@ case "$case_name" in
         cp "$program" "$work/elsewhere/"
         program="$work/elsewhere/$(basename "$program")"
         ;;
+    pattern-pixels) args=(-w "$work/frame.ppm") ;;
+    pattern-pixels-200) args=(-f -w "$work/frame.ppm") ;;
 esac
 snapshot() { (cd "${1:-$work/run}" && find . -type f -print0 | sort -z | xargs -0 -r md5sum); }
 before=$(snapshot)
@@ -166,6 +174,28 @@ case "$case_name" in
         xdotool mousemove --window "$window" "$wx" "$wy"
         xdotool windowfocus --sync "$window"
         sleep 0.3
+        hold_esc
+        ;;
+    pattern-pixels*)
+        lines=240
+        [ "$case_name" = pattern-pixels-200 ] && lines=200
+        # The window and the frame it was last shown (written after each change has been
+        # shown) must agree once nothing moves any more.
+        matches() {
+            sleep 0.7
+            [ -s "$work/frame.ppm" ] || fail "no frame written ($1)"
+            "$closer" "$window" "$work/frame.ppm" >"$work/match" ||
+                fail "the window does not show the frame $1: $(head -n6 "$work/match")"
+        }
+        matches "at the start"
+        read -r wx wy < <(window_point 100 50 "$lines")
+        xdotool mousemove --window "$window" "$wx" "$wy"
+        matches "with the cross at 100,50"
+        read -r wx wy < <(window_point 230 170 "$lines")
+        xdotool mousemove --window "$window" "$wx" "$wy"
+        matches "with the cross moved to 230,170"
+        xdotool key a
+        matches "after a key"
         hold_esc
         ;;
     game | installed | installed-editor)

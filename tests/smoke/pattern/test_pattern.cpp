@@ -4,11 +4,14 @@
 // and follows the mouse with a cross and the keyboard with a row of lit bits. Esc ends it.
 // On the way out it reports what it saw, so a script can check the keys and the pointer:
 //   "pointer X Y" and "keys XX XX ..." (every scan-code byte but the 0xFA answers).
+// With -w PATH it writes the displayed frame to PATH (binary PPM) after each change has
+// been shown, so that a script can compare the window with it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/host_sdl.h"
 #include "platform/machine.h"
@@ -176,6 +179,29 @@ void setTimerDivisor(uint16_t divisor) {
     outp(0x40, uint8_t(divisor >> 8));
 }
 
+// The displayed frame as a binary PPM, written to a new file that then replaces the old,
+// so a reader never sees half of one.
+void writeFrame(const std::string& path) {
+    std::vector<uint32_t> px(size_t(displayWidth()) * displayHeight());
+    displayRender(px.data());
+    const std::string part = path + ".part";
+    std::FILE* out = std::fopen(part.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fprintf(out, "P6 %d %d 255\n", displayWidth(), displayHeight());
+    for (uint32_t p : px) {
+        const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+        std::fwrite(rgb, 1, 3, out);
+    }
+    std::fclose(out);
+    std::rename(part.c_str(), path.c_str());
+}
+
+// Waits until the frame drawn so far is the displayed one: the next retrace has shown it.
+void waitShown() {
+    waitRetraceBit(false);
+    waitRetraceBit(true);
+}
+
 std::string hex2(uint8_t v) {
     char buf[4];
     std::snprintf(buf, sizeof buf, "%02X", v);
@@ -183,8 +209,11 @@ std::string hex2(uint8_t v) {
 }
 
 int patternMain() {
-    for (int i = 1; i <= paramCount(); ++i)
+    std::string framePath;
+    for (int i = 1; i <= paramCount(); ++i) {
         if (paramStr(i) == "-f") lines = 200;
+        if (paramStr(i) == "-w" && i < paramCount()) framePath = paramStr(++i);
+    }
     consoleWriteLine("Test pattern of the window: Esc ends it.");
     enterMode();
     loadColours();
@@ -200,8 +229,15 @@ int patternMain() {
     const bool haveMouse = getVector(0x33) != nullptr;
     if (haveMouse) mouseSwapEventHandler(0x7F, mouseHandler, &oldMouseMask, &oldMouse);
 
+    bool unwritten = !framePath.empty();
     while (!escSeen || escDown) {
         pollPoint();
+        if (unwritten && !pointerChanged && !keysChanged) {
+            waitShown();
+            writeFrame(framePath);
+            unwritten = false;
+        }
+        if (pointerChanged || keysChanged) unwritten = !framePath.empty();
         if (pointerChanged) {
             drawMark(false);
             markX = pointerX;
