@@ -42,7 +42,8 @@ struct PlatformFile {
 
 // The platform, bottom up: the interfaces, the core (clock, vectors, delivery,
 // termination), the devices, the scheduler over the device table, the BIOS and DOS services
-// that wait, the machine's run, and the hosts.
+// that wait, the machine's run, and the hosts with the helpers only hosts and the product's
+// main use (PNG files, the desktop user's folders).
 const PlatformFile kPlatformFiles[] = {
     {"pc", 0, Seen::program},
     {"machine", 0, Seen::top},
@@ -64,6 +65,8 @@ const PlatformFile kPlatformFiles[] = {
     {"dos_console", 4, Seen::platform},
     {"run", 5, Seen::platform},
     {"scripted", kPlatformTop, Seen::top},
+    {"png_writer", kPlatformTop, Seen::top},
+    {"user_folders", kPlatformTop, Seen::top},
     {"host_*", kPlatformTop, Seen::top},
 };
 
