@@ -1,4 +1,5 @@
-// The game loop: frame composition, page flipping and pacing.
+// The game loop: frame composition, page flipping and pacing. The program's top runs it;
+// nothing else in the program includes it.
 #pragma once
 
 #include <cstdint>

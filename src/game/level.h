@@ -1,4 +1,5 @@
-// The level file "game.lvl": fixed-size records, one per level.
+// The level file "game.lvl": fixed-size records, one per level, and the current level. The
+// game, the editor and the data tools include it.
 #pragma once
 
 #include <cstdint>
