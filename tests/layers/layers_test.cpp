@@ -56,7 +56,6 @@ const PlatformFile kPlatformFiles[] = {
     {"mouse_driver", 2, Seen::platform},
     {"xms_driver", 2, Seen::platform},
     {"memory", 2, Seen::platform},
-    {"memory_bus", 2, Seen::platform},
     {"interrupt_ctl", 2, Seen::platform},
     {"dos_files", 2, Seen::platform},
     {"scheduler", 3, Seen::platform},
