@@ -61,7 +61,9 @@ uint64_t lastNow = 0;
 
 // The display.
 bool graphicsShown = false;
-std::vector<uint32_t> frame;  // the displayed page, then the same pixels as RGBA bytes
+std::vector<uint32_t> frame;        // the displayed page converted at this retrace
+std::vector<uint32_t> shown;        // the frame the canvas shows
+std::vector<uint32_t> canvasFrame;  // the same as the canvas's RGBA bytes
 uint64_t shownChange = 0;
 bool shownChangeKnown = false;
 int stageW = kScreenWidth * 2, stageH = 240 * 2;
@@ -396,11 +398,13 @@ void webDisplayMode(bool graphics) {
         if (graphicsShown) releaseEverything();
         graphicsShown = false;
         shownChangeKnown = false;
+        shown.clear();
         pageDisplayMode(0);
         return;
     }
     graphicsShown = true;
     shownChangeKnown = false;
+    shown.clear();
     pageDisplayMode(1);
     placeCanvas();
     if (closing) startQuit();
@@ -417,10 +421,18 @@ void webRetrace() {
     shownChangeKnown = true;
     frame.resize(size_t(kScreenWidth) * lines);
     displayRender(frame.data());
+    // The game draws a new page at every retrace, but most of them show what the last one
+    // showed (the world moves 18.2 times a second): an unchanged picture is not handed to
+    // the page, which then neither copies nor composites it again.
+    if (frame == shown) return;
+    shown = frame;
     // 0x00RRGGBB to the canvas's bytes R, G, B, A (a little-endian 0xAABBGGRR).
-    for (uint32_t& p : frame)
-        p = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
-    pagePresent(frame.data(), lines);
+    canvasFrame.resize(frame.size());
+    for (size_t i = 0; i < frame.size(); ++i) {
+        const uint32_t p = frame[i];
+        canvasFrame[i] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    }
+    pagePresent(canvasFrame.data(), lines);
 }
 
 void webLedsChanged(uint8_t leds) { pageLeds(leds & 7); }

@@ -31,6 +31,8 @@ const gamePage = (() => {
   let waitingAddress = 0, bufferAddress = 0, capacity = 0, heap32 = null;
   let wakeUp = null, wakeTimer = 0;
 
+  // The program wakes at its deadline: the browser holds a short sleep to a few
+  // milliseconds, and every event due by then is delivered at once, in order.
   function sleep(ms, resume) {
     wakeUp = resume;
     wakeTimer = setTimeout(wake, Math.max(0, ms));

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""The web page's figures, in a headless chromium on this machine, the site served from
+loopback by the project's static server:
+
+- the time from navigation to the first frame of the game (the page's own mark at the
+  first picture it puts on the canvas), over several fresh loads with the cache off;
+- what the page transfers on its first load (page, script, program, data), by file;
+- the CPU of all the browser's processes while the hero walks (Right held) for a stretch
+  of seconds, and then, in the same run, the desktop program's figure for the same walk
+  from bench/window_cpu.sh.
+
+Usage: bench/web_page.py [SITE_DIR] [SECONDS] [NATIVE_BUILD_DIR]
+       (defaults: build/web/site, 20, build; the native figure is left out when
+       NATIVE_BUILD_DIR is "-")
+"""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+SYSTEM_PYTHON = '/usr/bin/python3'
+try:
+    import websocket  # noqa: F401
+except ImportError:
+    if sys.executable != SYSTEM_PYTHON and os.path.exists(SYSTEM_PYTHON):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    sys.exit('python3-websocket is needed')
+
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
+sys.path.insert(0, os.path.join(TOP, 'tests', 'web'))
+from browser import Browser, Site  # noqa: E402
+
+LOADS = 7
+
+
+def browser_ticks(root):
+    """User and system ticks of the browser's processes (root and all below it), by the
+    kind of process (browser, renderer, gpu-process, utility, zygote)."""
+    procs = {}
+    for pid in os.listdir('/proc'):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f'/proc/{pid}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                args = f.read().replace(b'\0', b' ').split()
+        except OSError:
+            continue
+        kind = next((a[7:].decode() for a in args if a.startswith(b'--type=')), 'browser')
+        procs[int(pid)] = (int(fields[1]), kind, int(fields[11]) + int(fields[12]))
+    kinds = {}
+    for pid, (_, kind, ticks) in procs.items():
+        up = pid
+        while up in procs and up != root:
+            up = procs[up][0]
+        if up == root:
+            kinds[kind] = kinds.get(kind, 0) + ticks
+    return kinds
+
+
+def first_frames(browser, url):
+    browser.call('Network.enable')
+    browser.call('Network.setCacheDisabled', cacheDisabled=True)
+    times = []
+    for _ in range(LOADS):
+        browser.navigate('about:blank')
+        time.sleep(0.2)
+        browser.navigate(url)
+        browser.wait_for('typeof gamePage !== "undefined" && gamePage.state.firstFrameMs !== null',
+                         30)
+        times.append(browser.evaluate(
+            'performance.getEntriesByName("first-frame")[0].startTime'))
+    return times
+
+
+def transferred(browser):
+    entries = browser.evaluate('''(() => {
+        const nav = performance.getEntriesByType('navigation')[0];
+        const all = [['(page) ' + new URL(nav.name).pathname, nav.encodedBodySize,
+                      nav.transferSize]];
+        for (const r of performance.getEntriesByType('resource'))
+          all.push([new URL(r.name).pathname, r.encodedBodySize, r.transferSize]);
+        return all;
+    })()''')
+    return entries
+
+
+def walk_cpu(browser, seconds):
+    browser.call('Page.bringToFront')
+    browser.evaluate('document.getElementById("stage").focus()')
+    time.sleep(1.0)  # past the start-up
+    browser.key('ArrowRight', True, key_code=39)
+    ticks = os.sysconf('SC_CLK_TCK')
+    root = browser.process.pid
+    before, start = browser_ticks(root), time.time()
+    time.sleep(seconds)
+    after, end = browser_ticks(root), time.time()
+    browser.key('ArrowRight', False, key_code=39)
+    frames = browser.evaluate('gamePage.state.frames')
+    kinds = {k: (after.get(k, 0) - before.get(k, 0)) / ticks for k in after}
+    return sum(kinds.values()), end - start, frames, kinds
+
+
+def main():
+    site_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(TOP, 'build', 'web', 'site')
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
+    native = sys.argv[3] if len(sys.argv) > 3 else os.path.join(TOP, 'build')
+    site = Site(site_dir)
+    browser = Browser()
+    try:
+        times = first_frames(browser, site.url)
+        print(f'first frame after navigation, {LOADS} loads, cache off: median '
+              f'{statistics.median(times):.0f} ms, fastest {min(times):.0f} ms, slowest '
+              f'{max(times):.0f} ms')
+        entries = transferred(browser)
+        total = sum(e[1] for e in entries)
+        print(f'first load transfers {total} bytes ({total / 1e6:.2f} MB) uncompressed:')
+        for name, size, _ in sorted(entries, key=lambda e: -e[1]):
+            print(f'  {size:8d}  {name}')
+        browser.call('Network.setCacheDisabled', cacheDisabled=False)
+        browser.navigate(site.url)
+        browser.wait_for('typeof gamePage !== "undefined" && gamePage.state.firstFrameMs !== null',
+                         30)
+        cpu, wall, frames, kinds = walk_cpu(browser, seconds)
+        print(f'page, Right held: {cpu:.2f} s of CPU in {wall:.2f} s: {100 * cpu / wall:.2f}% '
+              f'of one core, all browser processes ({frames} frames put on the canvas)')
+        print('  by process: ' + ', '.join(f'{k} {100 * v / wall:.2f}%'
+                                           for k, v in sorted(kinds.items(), key=lambda i: -i[1])))
+    finally:
+        browser.close()
+        site.close()
+    if native != '-':
+        subprocess.run(['bash', os.path.join(TOP, 'bench', 'window_cpu.sh'), native,
+                        str(int(seconds))], check=True)
+
+
+if __name__ == '__main__':
+    main()
