@@ -6,12 +6,13 @@ loopback by the project's static server:
   first picture it puts on the canvas), over several fresh loads with the cache off;
 - what the page transfers on its first load (page, script, program, data), by file;
 - the CPU of all the browser's processes while the hero walks (Right held) for a stretch
-  of seconds, and then, in the same run, the desktop program's figure for the same walk
-  from bench/window_cpu.sh.
+  of seconds, and with the editor left idle, and then, in the same run, the desktop
+  program's figures for the same two from bench/window_cpu.sh.
 
-Usage: bench/web_page.py [SITE_DIR] [SECONDS] [NATIVE_BUILD_DIR]
-       (defaults: build/web/site, 20, build; the native figure is left out when
-       NATIVE_BUILD_DIR is "-")
+Usage: bench/web_page.py [SITE_DIR] [SECONDS] [NATIVE_BUILD_DIR] [SCRIPT]
+       (defaults: build/web/site, 20, build; the native figures are left out when
+       NATIVE_BUILD_DIR is "-"; SCRIPT, a line of JavaScript, runs in the page before each
+       stretch, for experiments such as hiding the canvas)
 """
 import os
 import statistics
@@ -87,17 +88,21 @@ def transferred(browser):
     return entries
 
 
-def walk_cpu(browser, seconds):
+def stretch_cpu(browser, seconds, walk, script):
     browser.call('Page.bringToFront')
     browser.evaluate('document.getElementById("stage").focus()')
+    if script:
+        browser.evaluate(script)
     time.sleep(1.0)  # past the start-up
-    browser.key('ArrowRight', True, key_code=39)
+    if walk:
+        browser.key('ArrowRight', True, key_code=39)
     ticks = os.sysconf('SC_CLK_TCK')
     root = browser.process.pid
     before, start = browser_ticks(root), time.time()
     time.sleep(seconds)
     after, end = browser_ticks(root), time.time()
-    browser.key('ArrowRight', False, key_code=39)
+    if walk:
+        browser.key('ArrowRight', False, key_code=39)
     frames = browser.evaluate('gamePage.state.frames')
     kinds = {k: (after.get(k, 0) - before.get(k, 0)) / ticks for k in after}
     return sum(kinds.values()), end - start, frames, kinds
@@ -107,6 +112,8 @@ def main():
     site_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(TOP, 'build', 'web', 'site')
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
     native = sys.argv[3] if len(sys.argv) > 3 else os.path.join(TOP, 'build')
+    script = sys.argv[4] if len(sys.argv) > 4 else ''
+
     site = Site(site_dir)
     browser = Browser()
     try:
@@ -120,14 +127,16 @@ def main():
         for name, size, _ in sorted(entries, key=lambda e: -e[1]):
             print(f'  {size:8d}  {name}')
         browser.call('Network.setCacheDisabled', cacheDisabled=False)
-        browser.navigate(site.url)
-        browser.wait_for('typeof gamePage !== "undefined" && gamePage.state.firstFrameMs !== null',
-                         30)
-        cpu, wall, frames, kinds = walk_cpu(browser, seconds)
-        print(f'page, Right held: {cpu:.2f} s of CPU in {wall:.2f} s: {100 * cpu / wall:.2f}% '
-              f'of one core, all browser processes ({frames} frames put on the canvas)')
-        print('  by process: ' + ', '.join(f'{k} {100 * v / wall:.2f}%'
-                                           for k, v in sorted(kinds.items(), key=lambda i: -i[1])))
+        for name, args, walk in (('page, game, Right held', '', True),
+                                 ('page, editor, idle', '?args=-e', False)):
+            browser.navigate(site.url + args)
+            browser.wait_for('typeof gamePage !== "undefined" && '
+                             'gamePage.state.firstFrameMs !== null', 30)
+            cpu, wall, frames, kinds = stretch_cpu(browser, seconds, walk, script)
+            print(f'{name}: {cpu:.2f} s of CPU in {wall:.2f} s: {100 * cpu / wall:.2f}% of one '
+                  f'core, all browser processes ({frames} frames put on the canvas)')
+            print('  by process: ' + ', '.join(
+                f'{k} {100 * v / wall:.2f}%' for k, v in sorted(kinds.items(), key=lambda i: -i[1])))
     finally:
         browser.close()
         site.close()

@@ -12,6 +12,7 @@
 #include "platform/host_sdl_present.h"
 #include "platform/host_sdl_window.h"
 #include "platform/machine.h"
+#include "platform/screen_window.h"
 
 namespace {
 
@@ -21,27 +22,14 @@ constexpr uint64_t kNsPerMs = 1000000;
 constexpr uint64_t kPumpIntervalNs = 1 * kNsPerMs;
 // A wait is cut into slices of at most this length, so a pending signal is seen soon.
 constexpr uint64_t kWaitSliceNs = 50 * kNsPerMs;
-// Closing the window holds Esc this long, then lets it go, and presses it again after
-// this period while the program stays in graphics (a help page takes Esc as "next page").
-constexpr uint64_t kQuitHoldNs = 300 * kNsPerMs;
-constexpr uint64_t kQuitPeriodNs = 400 * kNsPerMs;
-
-constexpr uint16_t kEsc = 0x01;
-
 bool clockStarted = false;
 timespec clockOrigin{};
 
 uint64_t lastPump = 0;
 bool pumpedOnce = false;
-int pointerX = 0, pointerY = 0;  // the pointer in screen pixels, as the machine last heard
+ScreenPointer pointer;
 uint8_t buttonBits = 0;
-bool driverPrimed = false;                    // the mouse driver's counters have been moved off 0
 bool enterSwallowed[SDL_NUM_SCANCODES] = {};  // Enter keys taken by Alt+Enter
-
-// The held Esc that closing the window stands for.
-bool quitActive = false;
-bool quitEscDown = false;
-uint64_t quitNextStep = 0;
 
 void releaseEverything() {
     keyboardReleaseAll();
@@ -81,10 +69,7 @@ void keyEvent(const SDL_KeyboardEvent& k) {
 void pointerMoved(int wx, int wy) {
     int sx, sy;
     windowToScreen(wx, wy, sx, sy);
-    const int dx = sx - pointerX, dy = sy - pointerY;
-    pointerX = sx;
-    pointerY = sy;
-    if (dx != 0 || dy != 0) mouseMotion(dx, dy);
+    pointerMovedTo(pointer, sx, sy);
 }
 
 void buttonEvent(const SDL_MouseButtonEvent& b) {
@@ -104,34 +89,9 @@ void buttonEvent(const SDL_MouseButtonEvent& b) {
     mouseButtonsChanged(buttonBits);
 }
 
+// Closing the window is a held Esc, while there is a window.
 void startQuit() {
-    if (quitActive || sdlWindow() == nullptr) return;
-    quitActive = true;
-    quitEscDown = false;
-    quitNextStep = sdlNow();
-}
-
-// Presses and lets go of Esc in turn while the closed window waits for the program to
-// leave graphics.
-void stepQuit() {
-    if (!quitActive) return;
-    const uint64_t now = sdlNow();
-    if (now < quitNextStep) return;
-    if (!quitEscDown) {
-        keyboardKeyEvent(kEsc, true);
-        quitEscDown = true;
-        quitNextStep = now + kQuitHoldNs;
-    } else {
-        keyboardKeyEvent(kEsc, false);
-        quitEscDown = false;
-        quitNextStep = now + (kQuitPeriodNs - kQuitHoldNs);
-    }
-}
-
-void stopQuit() {
-    if (quitActive && quitEscDown && keyboardKeyHeld(kEsc)) keyboardKeyEvent(kEsc, false);
-    quitActive = false;
-    quitEscDown = false;
+    if (sdlWindow() != nullptr) closeEscStart(sdlNow());
 }
 
 void handleEvent(const SDL_Event& e) {
@@ -232,7 +192,7 @@ uint64_t sdlNow() {
 }
 
 void sdlWaitUntil(uint64_t deadline) {
-    if (quitActive) deadline = std::min(deadline, quitNextStep);
+    if (closeEscActive()) deadline = std::min(deadline, closeEscNextStep());
     for (;;) {
         if (machineSignalPending()) return;  // the machine ends the program now
         const uint64_t now = sdlNow();
@@ -244,7 +204,7 @@ void sdlWaitUntil(uint64_t deadline) {
         }
         if (windowConnection() >= 0 ? waitOnConnection(rest) : waitInSdl(rest)) break;
     }
-    stepQuit();
+    closeEscStep(sdlNow());
 }
 
 void sdlPumpInput() {
@@ -259,29 +219,21 @@ void sdlPumpInput() {
             }
         }
     }
-    stepQuit();
+    closeEscStep(sdlNow());
 }
 
 void sdlMouseHooked() {
     // The program's cursor starts at the centre of the screen; the pointer goes there.
-    pointerX = kScreenWidth / 2 - 1;
-    pointerY = screenHeight() / 2 - 1;
-    if (sdlWindow() == nullptr) return;
-    // Motion from before the hook is measured from elsewhere: drop it.
-    SDL_PumpEvents();
-    SDL_FlushEvent(SDL_MOUSEMOTION);
-    warpPointer(pointerX, pointerY);
-    // The program reads motion as the change of the driver's counters since the previous
-    // event, and an axis whose previous counter is 0 moves nothing: the counters start at
-    // 0, so the first real motion would be lost and the arrow would trail the pointer by
-    // it. One mickey on each axis, sent before the arrow is shown, is that lost event.
-    if (!driverPrimed) {
-        driverPrimed = true;
-        mouseMotion(1, 1);
+    if (sdlWindow() != nullptr) {
+        // Motion from before the hook is measured from elsewhere: drop it.
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_MOUSEMOTION);
     }
+    pointerHooked(pointer, screenHeight());
+    if (sdlWindow() != nullptr) warpPointer(pointer.x, pointer.y);
 }
 
 void sdlInputEnds() {
-    stopQuit();
+    closeEscStop();
     if (sdlWindow() != nullptr) releaseEverything();  // no window, no releases to come
 }

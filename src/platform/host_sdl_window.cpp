@@ -11,11 +11,9 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/screen_window.h"
 
 namespace {
-
-// The picture is shown 4:3 in both modes, as a VGA monitor shows 200 and 240 lines alike.
-constexpr int kAspectW = 4, kAspectH = 3;
 
 bool videoReady = false;  // the SDL video subsystem is initialised
 SDL_Window* window = nullptr;
@@ -132,22 +130,8 @@ bool rendererIsHardware(SDL_Renderer* r) {
 }  // namespace
 
 SDL_Rect viewport(int w, int h) {
-    const int baseW = kScreenWidth, baseH = kScreenWidth * kAspectH / kAspectW;
-    int vw, vh;
-    const int k = std::min(w / baseW, h / baseH);
-    if (k >= 1) {
-        vw = baseW * k;
-        vh = baseH * k;
-    } else if (int64_t(w) * kAspectH <= int64_t(h) * kAspectW) {
-        vw = w;
-        vh = w * kAspectH / kAspectW;
-    } else {
-        vh = h;
-        vw = h * kAspectW / kAspectH;
-    }
-    vw = std::max(vw, 1);
-    vh = std::max(vh, 1);
-    return SDL_Rect{(w - vw) / 2, (h - vh) / 2, vw, vh};
+    const ScreenRect r = screenViewport(w, h);
+    return SDL_Rect{r.x, r.y, r.w, r.h};
 }
 
 DrawableSize drawable() {
@@ -174,11 +158,8 @@ void windowToScreen(int wx, int wy, int& sx, int& sy) {
     const DrawableSize d = drawable();
     const SDL_Rect vp = viewport(d.w, d.h);
     const int lines = screenHeight();
-    const double px = (wx + 0.5) * d.perWindowX, py = (wy + 0.5) * d.perWindowY;
-    sx = int(std::floor((px - vp.x) * kScreenWidth / vp.w));
-    sy = int(std::floor((py - vp.y) * lines / vp.h));
-    sx = std::clamp(sx, 0, kScreenWidth - 1);
-    sy = std::clamp(sy, 0, lines - 1);
+    drawableToScreen(ScreenRect{vp.x, vp.y, vp.w, vp.h}, (wx + 0.5) * d.perWindowX,
+                     (wy + 0.5) * d.perWindowY, lines, sx, sy);
 }
 
 bool openWindow() {

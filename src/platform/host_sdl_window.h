@@ -9,8 +9,7 @@
 
 constexpr int kScreenWidth = 320;
 
-// The picture's place in a drawable of w x h pixels: the largest whole multiple of 320x240
-// that fits, centred; a drawable smaller than that gets the largest 4:3 rectangle.
+// The picture's place in a drawable of w x h pixels (screenViewport, as an SDL rectangle).
 SDL_Rect viewport(int w, int h);
 
 // The drawable's size in its own pixels and the ratio of those to window coordinates (not 1

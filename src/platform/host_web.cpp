@@ -20,21 +20,14 @@
 #include "platform/host_web.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/screen_window.h"
 
 namespace {
 
-constexpr uint64_t kNsPerMs = 1000000;
 constexpr int kScreenWidth = 320;
-// The picture is shown 4:3 in both modes, as a VGA monitor shows 200 and 240 lines alike.
-constexpr int kAspectW = 4, kAspectH = 3;
-// Closing the tab holds Esc this long, then lets it go, and presses it again after this
-// period while the program stays in graphics (a help page takes Esc as "next page").
-constexpr uint64_t kQuitHoldNs = 300 * kNsPerMs;
-constexpr uint64_t kQuitPeriodNs = 400 * kNsPerMs;
 // A closing program that has not ended after this much real time is left to sleep again:
 // the page must not hang on a program that does not end.
 constexpr double kClosingLimitMs = 3000;
-constexpr uint16_t kEsc = 0x01;
 
 // The events of the page's queue, as the page writes them: a kind and three numbers.
 enum EventKind : int32_t {
@@ -69,16 +62,12 @@ bool shownChangeKnown = false;
 int stageW = kScreenWidth * 2, stageH = 240 * 2;
 
 // Input.
-int pointerX = 0, pointerY = 0;  // the pointer in screen pixels, as the machine last heard
+ScreenPointer pointer;
 uint8_t buttonBits = 0;
-bool driverPrimed = false;
 
 // Closing.
 bool closing = false;
 double closingSinceMs = 0;
-bool quitActive = false;
-bool quitEscDown = false;
-uint64_t quitNextStep = 0;
 
 // ---------------------------------------------------------------------------------------
 // Set-1 make codes of the PC keyboard by physical key, named as the page names keys
@@ -223,38 +212,10 @@ EM_JS(void, pageLeds, (int bits), { Module.page.leds(bits); });
 EM_JS(void, pageEnded, (int code), { Module.page.ended(code); });
 EM_JS(double, pageClock, (), { return performance.now(); });
 
-// ---------------------------------------------------------------------------------------
-// The picture's place in a stage of w x h device pixels: the largest whole multiple of
-// 320x240 that fits, centred; a smaller stage gets the largest 4:3 rectangle. The same
-// rectangle places the canvas and maps the pointer.
-// ---------------------------------------------------------------------------------------
-struct Rect {
-    int x, y, w, h;
-};
-
-Rect viewport(int w, int h) {
-    const int baseW = kScreenWidth, baseH = kScreenWidth * kAspectH / kAspectW;
-    int vw, vh;
-    const int k = std::min(w / baseW, h / baseH);
-    if (k >= 1) {
-        vw = baseW * k;
-        vh = baseH * k;
-    } else if (int64_t(w) * kAspectH <= int64_t(h) * kAspectW) {
-        vw = w;
-        vh = w * kAspectH / kAspectW;
-    } else {
-        vh = h;
-        vw = h * kAspectW / kAspectH;
-    }
-    vw = std::max(vw, 1);
-    vh = std::max(vh, 1);
-    return Rect{(w - vw) / 2, (h - vh) / 2, vw, vh};
-}
-
 int screenHeight() { return displayHeight() > 0 ? displayHeight() : 240; }
 
 void placeCanvas() {
-    const Rect vp = viewport(stageW, stageH);
+    const ScreenRect vp = screenViewport(stageW, stageH);
     pagePlaceCanvas(vp.x, vp.y, vp.w, vp.h);
 }
 
@@ -275,21 +236,11 @@ void keyEvent(uint16_t key, bool down) {
     keyboardKeyEvent(key, down);
 }
 
-// A stage position (pixel centre) as a screen pixel, clamped to the screen so that moves
-// in the letterbox do not carry the program's arrow away from the pointer.
+// A stage position (in device pixels) is the pixel's centre on the screen.
 void pointerMoved(int px, int py) {
-    const Rect vp = viewport(stageW, stageH);
-    const int lines = screenHeight();
-    int sx = int((int64_t(px - vp.x) * 2 + 1) * kScreenWidth / (2 * int64_t(vp.w)));
-    int sy = int((int64_t(py - vp.y) * 2 + 1) * lines / (2 * int64_t(vp.h)));
-    if (px < vp.x) sx = 0;
-    if (py < vp.y) sy = 0;
-    sx = std::clamp(sx, 0, kScreenWidth - 1);
-    sy = std::clamp(sy, 0, lines - 1);
-    const int dx = sx - pointerX, dy = sy - pointerY;
-    pointerX = sx;
-    pointerY = sy;
-    if (dx != 0 || dy != 0) mouseMotion(dx, dy);
+    int sx, sy;
+    drawableToScreen(screenViewport(stageW, stageH), px + 0.5, py + 0.5, screenHeight(), sx, sy);
+    pointerMovedTo(pointer, sx, sy);
 }
 
 void buttonsEvent(uint8_t bits) {
@@ -299,33 +250,9 @@ void buttonsEvent(uint8_t bits) {
     mouseButtonsChanged(bits);
 }
 
+// Closing the tab is a held Esc, once the program is in graphics.
 void startQuit() {
-    if (quitActive || !graphicsShown) return;
-    quitActive = true;
-    quitEscDown = false;
-    quitNextStep = lastNow;
-}
-
-// Presses and lets go of Esc in turn while the closed tab waits for the program to leave
-// graphics.
-void stepQuit() {
-    if (!quitActive) return;
-    if (lastNow < quitNextStep) return;
-    if (!quitEscDown) {
-        keyboardKeyEvent(kEsc, true);
-        quitEscDown = true;
-        quitNextStep = lastNow + kQuitHoldNs;
-    } else {
-        keyboardKeyEvent(kEsc, false);
-        quitEscDown = false;
-        quitNextStep = lastNow + (kQuitPeriodNs - kQuitHoldNs);
-    }
-}
-
-void stopQuit() {
-    if (quitActive && quitEscDown && keyboardKeyHeld(kEsc)) keyboardKeyEvent(kEsc, false);
-    quitActive = false;
-    quitEscDown = false;
+    if (graphicsShown) closeEscStart(lastNow);
 }
 
 void handleEvent(const int32_t* e) {
@@ -371,7 +298,7 @@ uint64_t webNow() {
 
 void webWaitUntil(uint64_t deadline) {
     const uint64_t now = webNow();
-    if (quitActive) deadline = std::min(deadline, std::max(quitNextStep, now));
+    if (closeEscActive()) deadline = std::min(deadline, std::max(closeEscNextStep(), now));
     if (deadline > now) {
         if (closing && pageClock() - closingSinceMs < kClosingLimitMs) {
             skippedNs += deadline - now;  // no time to wait: the clock jumps
@@ -381,7 +308,7 @@ void webWaitUntil(uint64_t deadline) {
         webNow();
     }
     if (eventsWaiting != 0) drainEvents();
-    stepQuit();
+    closeEscStep(lastNow);
 }
 
 void webPumpInput() {
@@ -389,12 +316,12 @@ void webPumpInput() {
         webNow();
         drainEvents();
     }
-    stepQuit();
+    closeEscStep(lastNow);
 }
 
 void webDisplayMode(bool graphics) {
     if (!graphics) {
-        stopQuit();
+        closeEscStop();
         if (graphicsShown) releaseEverything();
         graphicsShown = false;
         shownChangeKnown = false;
@@ -441,20 +368,11 @@ void webMouseHooked() {
     // The program's cursor starts at the centre of the screen. The page cannot move the
     // pointer there, so the next pointer position is taken as motion from the centre: the
     // arrow jumps to the pointer and stays under it.
-    pointerX = kScreenWidth / 2 - 1;
-    pointerY = screenHeight() / 2 - 1;
-    // The program reads motion as the change of the driver's counters since the previous
-    // event, and an axis whose previous counter is 0 moves nothing: the counters start at
-    // 0, so the first real motion would be lost and the arrow would trail the pointer by
-    // it. One mickey on each axis, sent before the arrow is shown, is that lost event.
-    if (!driverPrimed) {
-        driverPrimed = true;
-        mouseMotion(1, 1);
-    }
+    pointerHooked(pointer, screenHeight());
 }
 
 void webShutdown() {
-    stopQuit();
+    closeEscStop();
     graphicsShown = false;
     pageEnded(exitCode());
 }

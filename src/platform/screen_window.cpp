@@ -1,0 +1,99 @@
+// The picture's place, the pointer and the held Esc of a closed window, shared by the
+// hosts that show the screen in a window.
+#include "platform/screen_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/machine.h"
+
+namespace {
+
+constexpr uint64_t kNsPerMs = 1000000;
+constexpr int kScreenWidth = 320;
+// The picture is shown 4:3 in both modes, as a VGA monitor shows 200 and 240 lines alike.
+constexpr int kAspectW = 4, kAspectH = 3;
+// Esc is held this long, then let go, and pressed again after this period (a help page
+// takes Esc as "next page").
+constexpr uint64_t kQuitHoldNs = 300 * kNsPerMs;
+constexpr uint64_t kQuitPeriodNs = 400 * kNsPerMs;
+constexpr uint16_t kEsc = 0x01;
+
+bool quitActive = false;
+bool quitEscDown = false;
+uint64_t quitNextStep = 0;
+
+}  // namespace
+
+ScreenRect screenViewport(int w, int h) {
+    const int baseW = kScreenWidth, baseH = kScreenWidth * kAspectH / kAspectW;
+    int vw, vh;
+    const int k = std::min(w / baseW, h / baseH);
+    if (k >= 1) {
+        vw = baseW * k;
+        vh = baseH * k;
+    } else if (int64_t(w) * kAspectH <= int64_t(h) * kAspectW) {
+        vw = w;
+        vh = w * kAspectH / kAspectW;
+    } else {
+        vh = h;
+        vw = h * kAspectW / kAspectH;
+    }
+    vw = std::max(vw, 1);
+    vh = std::max(vh, 1);
+    return ScreenRect{(w - vw) / 2, (h - vh) / 2, vw, vh};
+}
+
+void drawableToScreen(const ScreenRect& vp, double px, double py, int lines, int& sx, int& sy) {
+    sx = std::clamp(int(std::floor((px - vp.x) * kScreenWidth / vp.w)), 0, kScreenWidth - 1);
+    sy = std::clamp(int(std::floor((py - vp.y) * lines / vp.h)), 0, lines - 1);
+}
+
+void pointerHooked(ScreenPointer& p, int lines) {
+    p.x = kScreenWidth / 2 - 1;
+    p.y = lines / 2 - 1;
+    // The program reads motion as the change of the driver's counters since the previous
+    // event, and an axis whose previous counter is 0 moves nothing: the counters start at
+    // 0, so the first real motion would be lost and the arrow would trail the pointer by
+    // it. One mickey on each axis, sent before the arrow is shown, is that lost event.
+    if (!p.primed) {
+        p.primed = true;
+        mouseMotion(1, 1);
+    }
+}
+
+void pointerMovedTo(ScreenPointer& p, int sx, int sy) {
+    const int dx = sx - p.x, dy = sy - p.y;
+    p.x = sx;
+    p.y = sy;
+    if (dx != 0 || dy != 0) mouseMotion(dx, dy);
+}
+
+void closeEscStart(uint64_t now) {
+    if (quitActive) return;
+    quitActive = true;
+    quitEscDown = false;
+    quitNextStep = now;
+}
+
+void closeEscStep(uint64_t now) {
+    if (!quitActive || now < quitNextStep) return;
+    if (!quitEscDown) {
+        keyboardKeyEvent(kEsc, true);
+        quitEscDown = true;
+        quitNextStep = now + kQuitHoldNs;
+    } else {
+        keyboardKeyEvent(kEsc, false);
+        quitEscDown = false;
+        quitNextStep = now + (kQuitPeriodNs - kQuitHoldNs);
+    }
+}
+
+void closeEscStop() {
+    if (quitActive && quitEscDown && keyboardKeyHeld(kEsc)) keyboardKeyEvent(kEsc, false);
+    quitActive = false;
+    quitEscDown = false;
+}
+
+bool closeEscActive() { return quitActive; }
+uint64_t closeEscNextStep() { return quitNextStep; }

@@ -1,0 +1,39 @@
+// What the hosts that show the screen in a window of their own (the SDL2 window, the web
+// page's canvas) do alike: the picture's place in the window, the pointer mapped through
+// it, and the held Esc that closing the window stands for. Included by those hosts only.
+#pragma once
+
+#include <cstdint>
+
+// ---- The picture's place ----
+struct ScreenRect {
+    int x, y, w, h;
+};
+// The picture's place in a drawable of w x h pixels: the largest whole multiple of 320x240
+// that fits, centred; a drawable smaller than that gets the largest 4:3 rectangle. The one
+// rectangle that places the picture and maps the pointer.
+ScreenRect screenViewport(int w, int h);
+// A drawable position (in the drawable's pixels) as a pixel of a screen of the given lines,
+// clamped to the screen, so that moves in the letterbox do not carry the program's arrow
+// away from the pointer.
+void drawableToScreen(const ScreenRect& vp, double px, double py, int lines, int& sx, int& sy);
+
+// ---- The pointer ----
+// Where the machine last heard the pointer, in screen pixels.
+struct ScreenPointer {
+    int x = 0, y = 0;
+    bool primed = false;  // the mouse driver's counters have been moved off 0
+};
+// A mouse event handler was hooked: the program's cursor starts at the screen's centre.
+void pointerHooked(ScreenPointer& p, int lines);
+// The pointer is now at screen pixel (sx, sy): the machine hears the motion.
+void pointerMovedTo(ScreenPointer& p, int sx, int sy);
+
+// ---- Closing the window ----
+// Closing holds Esc, lets it go and presses it again while the program stays in graphics,
+// so that it ends in order (the editor saves) wherever it is.
+void closeEscStart(uint64_t now);
+void closeEscStep(uint64_t now);  // at every poll point: the next press or release when due
+void closeEscStop();              // the program left graphics: Esc is let go
+bool closeEscActive();
+uint64_t closeEscNextStep();  // when the next press or release is due
