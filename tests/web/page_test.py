@@ -143,8 +143,14 @@ def check(condition, what):
 
 def test_game(page, _):
     page.open()
-    first = page.frame()
-    colours = {px for row in first[:190] for px in row}
+    # The screen is cleared when graphics begin; the game's first frame follows.
+    deadline = time.time() + 10
+    while True:
+        first = page.frame()
+        colours = {px for row in first[:190] for px in row}
+        if len(colours) > 16 or time.time() > deadline:
+            break
+        time.sleep(0.05)
     check(len(first) == 240 and len(colours) > 16, 'the first frame shows the level in 320x240')
     check('Loading KVT files... ' in page.console(), 'the console panel shows the report')
     page.b.call('Page.bringToFront')
