@@ -43,7 +43,7 @@ struct PlatformFile {
 // The platform, bottom up: the interfaces, the core (clock, vectors, delivery,
 // termination), the devices, the scheduler over the device table, the BIOS and DOS services
 // that wait, the machine's run, and the hosts with the helpers only hosts and the product's
-// main use (PNG files, the desktop user's folders).
+// main use (PNG files, the desktop user's folders, the picture's place in a window).
 const PlatformFile kPlatformFiles[] = {
     {"pc", 0, Seen::program},
     {"machine", 0, Seen::top},
@@ -66,6 +66,7 @@ const PlatformFile kPlatformFiles[] = {
     {"scripted", kPlatformTop, Seen::top},
     {"png_writer", kPlatformTop, Seen::top},
     {"user_folders", kPlatformTop, Seen::top},
+    {"screen_window", kPlatformTop, Seen::platform},
     {"host_*", kPlatformTop, Seen::top},
 };
 
