@@ -272,6 +272,9 @@ void trackCursor(int16_t x, int16_t y, int32_t image) {
 
 bool runEditor() {
     readLevel(0, RunMode::editor);
+    // From here on a termination signal ends the editor as closing the window does: the
+    // level on the screen is saved, and the program ends in order.
+    signalsHoldEsc(true);
     showPage(1);
     editLevel = 0;
     editScrollX = 0;

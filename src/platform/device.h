@@ -40,6 +40,8 @@ extern const Device mouseDriver;
 extern const Device xmsDriver;
 // The DOS file handles.
 extern const Device dosFiles;
+// The held Esc that a termination signal stands for in a program that asked for it.
+extern const Device terminationSignals;
 
 // ---------------------------------------------------------------------------------------
 // The devices' own routines that the services above them use

@@ -7,17 +7,21 @@
 
 #include "platform/core.h"
 #include "platform/services.h"
+#include "platform/signals.h"
 
 namespace {
 
 std::vector<std::string> arguments;
 
-bool writeAll(const char* p, size_t n) {
+// A write cut short by a signal goes on, unless the signal ends the program (from the
+// program's own console output; the run time's last message is never cut off this way).
+bool writeAll(const char* p, size_t n, bool signalsEnd) {
     while (n > 0) {
         ssize_t w = write(1, p, n);
         if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
+            if (errno != EINTR) return false;
+            if (signalsEnd) signalsCheck();
+            continue;
         }
         p += w;
         n -= size_t(w);
@@ -32,10 +36,10 @@ void dosSetCommandLine(int argc, char** argv) {
     for (int i = 0; i < argc && argv; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
 }
 
-void consoleWriteRaw(const char* text, size_t len) { (void)writeAll(text, len); }
+void consoleWriteRaw(const char* text, size_t len) { (void)writeAll(text, len, false); }
 
 void consoleWrite(const std::string& text) {
-    if (!writeAll(text.data(), text.size())) runtimeError(101);
+    if (!writeAll(text.data(), text.size(), true)) runtimeError(101);
 }
 
 void consoleWriteLine(const std::string& text) { consoleWrite(text + "\r\n"); }

@@ -18,6 +18,7 @@
 
 #include "platform/core.h"
 #include "platform/device.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -184,7 +185,10 @@ int32_t dosRead(int handle, void* buf, uint32_t bytes) {
     while (got < bytes) {
         ssize_t n = read(*fd, p + got, bytes - got);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                signalsCheck();  // cut short by a signal: it may end the program here
+                continue;
+            }
             return -1;
         }
         if (n == 0) break;
@@ -202,7 +206,10 @@ int32_t dosWrite(int handle, const void* buf, uint32_t bytes) {
     while (put < bytes) {
         ssize_t n = write(*fd, p + put, bytes - put);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                signalsCheck();  // cut short by a signal: it may end the program here
+                continue;
+            }
             return -1;
         }
         put += uint32_t(n);

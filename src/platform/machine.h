@@ -40,7 +40,8 @@ struct Host;  // platform/host.h
 // Resets the whole machine to power-on state with the configuration, records the command
 // line, runs the program entry on the host and then the exit chain, and returns the exit
 // code. Signals (SIGINT, SIGTERM, SIGHUP) end the program as a run-time failure at the
-// next poll point; a broken standard output is a failed console write.
+// next poll point, or hold Esc for a program that asked for it (signalsHoldEsc); a broken
+// standard output is a failed console write.
 int machineRun(const Host& host, const MachineConfig& cfg, int argc, char** argv,
                ProgramEntry entry);
 

@@ -178,6 +178,11 @@ std::string paramStr(int i);
 using ExitProcedure = void (*)();
 ExitProcedure getExitProc();
 void setExitProc(ExitProcedure p);
+// A termination signal (SIGINT, SIGTERM, SIGHUP) ends the program as run-time failure 255
+// at the next poll point. With on, it holds Esc instead, as closing the window does, for a
+// program that ends in order when Esc is held (the editor saves first); a program that has
+// not ended a second after the signal ends as run-time failure 255 after all.
+void signalsHoldEsc(bool on);
 // Ends the program with an exit code (through the exit chain). Inside an exit procedure it
 // replaces the exit code, drops any pending run-time failure, and the chain goes on.
 [[noreturn]] void dosExit(uint8_t code);

@@ -6,6 +6,7 @@
 #include "platform/core.h"
 #include "platform/scheduler.h"
 #include "platform/services.h"
+#include "platform/signals.h"
 
 void machinePowerOn(const Host& host, const MachineConfig& cfg, int argc, char** argv) {
     coreReset(host);
@@ -25,5 +26,6 @@ int machineRun(const Host& host, const MachineConfig& cfg, int argc, char** argv
     if (displayGraphics()) biosSetMode(3);
     runEnded();
     host.shutdown();
+    signalsRunEnded();
     return exitCode();
 }

@@ -1,24 +1,23 @@
 // The machine's scheduler: one table of its devices, looped over for the reset, the
-// events that fall due and the ports; the poll points where interrupts reach the program;
-// and the signals that end the program at the next poll point.
+// events that fall due and the ports; and the poll points where interrupts reach the
+// program, and where termination signals are seen.
 #include "platform/scheduler.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <iterator>
 
 #include "platform/core.h"
 #include "platform/device.h"
+#include "platform/signals.h"
 
 namespace {
 
 // The devices in the order their events run when several fall due at the same moment:
-// the timer's tick, the retrace edge, the keyboard's byte, the mouse event.
+// the timer's tick, the retrace edge, the keyboard's byte, the mouse event, the held Esc
+// of a signal.
 const Device* const devices[] = {&memoryDevice,       &interruptController, &timerChip, &vgaDevice,
-                                 &keyboardController, &mouseDriver,         &xmsDriver, &dosFiles};
+                                 &keyboardController, &mouseDriver,         &xmsDriver, &dosFiles,
+                                 &terminationSignals};
 
 // The device that decodes each port below 0x400, from the devices' port ranges.
 constexpr uint16_t kPortSpace = 0x400;
@@ -27,56 +26,6 @@ const Device* portOwner[kPortSpace];
 // The host wakes at every event, timer ticks included, even while the program waits for
 // a retrace edge.
 bool wakeForEachTick = false;
-
-volatile sig_atomic_t signalArrived = 0;
-int wakePipe[2] = {-1, -1};
-
-// ---------------------------------------------------------------------------------------
-// Signals
-// ---------------------------------------------------------------------------------------
-void onSignal(int) {
-    signalArrived = 1;
-    if (wakePipe[1] >= 0) {
-        int saved = errno;
-        char b = 1;
-        ssize_t r = write(wakePipe[1], &b, 1);
-        (void)r;
-        errno = saved;
-    }
-}
-
-void installSignals() {
-    if (wakePipe[0] < 0 && pipe(wakePipe) == 0) {
-        for (int fd : wakePipe) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    }
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: a sleeping host wakes up
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    struct sigaction ign = {};
-    ign.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ign, nullptr);
-}
-
-void drainWakePipe() {
-    char buf[64];
-    if (wakePipe[0] >= 0)
-        while (read(wakePipe[0], buf, sizeof buf) > 0) {}
-}
-
-void checkSignal() {
-    if (signalArrived && !insideInterrupt()) {
-        signalArrived = 0;
-        drainWakePipe();
-        runtimeError(255);
-    }
-}
 
 // ---------------------------------------------------------------------------------------
 // Event delivery
@@ -125,7 +74,7 @@ void poll(int retraceBitAwaited = -1) {
     if (insideInterrupt()) return;
     const Host& host = machineHost();
     host.pumpInput();
-    checkSignal();
+    signalsCheck();
     if (!interruptsEnabled()) return;
     if (deliverDue()) return;
     const bool ticksUnseen = retraceBitAwaited >= 0 && !wakeForEachTick &&
@@ -137,16 +86,13 @@ void poll(int retraceBitAwaited = -1) {
     // over, as it would have run had the host woken for each event.
     deliverBefore(machineClockNs());
     host.pumpInput();
-    checkSignal();
+    signalsCheck();
     deliverDue();
 }
 
 }  // namespace
 
 void schedulerReset(const MachineConfig& cfg) {
-    installSignals();
-    signalArrived = 0;
-    drainWakePipe();
     wakeForEachTick = cfg.wakeForEachTick;
     std::fill(std::begin(portOwner), std::end(portOwner), nullptr);
     for (const Device* d : devices) {
@@ -165,9 +111,6 @@ uint64_t machineNextEvent() {
     earliest(at);
     return at;
 }
-
-bool machineSignalPending() { return signalArrived != 0; }
-int machineSignalWakeFd() { return wakePipe[0]; }
 
 void pollPoint() { poll(); }
 

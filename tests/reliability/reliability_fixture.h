@@ -135,6 +135,53 @@ inline bool dropToNobody() {
     return geteuid() == kNobody && getuid() == kNobody;
 }
 
+// Starts a program in dir (the current directory when empty): standard input and error on
+// /dev/null, standard output to out (/dev/null when out < 0; the descriptor is closed
+// here), fd3 (when given) as descriptor 3. Its window goes to the X display given, or,
+// with none, to SDL's display that shows nothing, where the program runs as in a window.
+inline pid_t spawn(const std::vector<std::string>& argv, const std::string& dir, int out,
+                   const std::string& display, int fd3 = -1) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid != 0) {
+        if (out >= 0) close(out);
+        return pid;
+    }
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(out >= 0 ? out : devnull, 1);
+    dup2(devnull, 2);
+    if (fd3 >= 0) dup2(fd3, 3);
+    unsetenv("WAYLAND_DISPLAY");
+    if (display.empty()) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    } else {
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Waits for the child to end, at most ms: 0 with its status, or -1 while it still runs.
+inline int waitFor(pid_t pid, int ms, int& status) {
+    for (int waited = 0; waited <= ms; waited += 20) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return 0;
+        usleep(20000);
+    }
+    return -1;
+}
+
+// The real program as built, or "" when it is not.
+inline std::string builtGame() {
+    const std::string game = std::string(BINARY_DIR) + "/game";
+    return access(game.c_str(), X_OK) == 0 ? game : "";
+}
+
 inline ScriptStep step(uint64_t ms, ScriptStep::Kind kind) {
     ScriptStep s;
     s.atMs = ms;

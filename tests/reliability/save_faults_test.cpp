@@ -132,7 +132,7 @@ TEST_P(FailedSaves, AreReportedAndLeaveTheLevelFileAsItWas) {
     EXPECT_TRUE(r.output.ends_with(" terminated.\r\n")) << r.output;
     EXPECT_EQ(r.output.find("Error while running"), std::string::npos) << r.output;
     EXPECT_EQ(fs::symlink_status(dir / "game.lvl").type(), entry);
-    if (entry == fs::file_type::regular) EXPECT_EQ(readBytes(dir / "game.lvl"), original);
+    if (entry == fs::file_type::regular) { EXPECT_EQ(readBytes(dir / "game.lvl"), original); }
     EXPECT_FALSE(fs::is_regular_file(dir / "game.old"));
 }
 

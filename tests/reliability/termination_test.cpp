@@ -1,6 +1,7 @@
-// Ends from outside: SIGINT and SIGTERM while the game or the editor runs, standard output
-// closed or its reader gone, and SIGTERM to the real program in its window. Each ends
-// through the fatal-exit handler with exit code 1 and gives the machine back.
+// Ends from outside: SIGINT, SIGTERM and SIGHUP while the game or the editor runs, standard
+// output closed or its reader gone, and SIGTERM to the real program in its window. In the
+// game each ends through the fatal-exit handler with exit code 1; in the editor a signal
+// saves the level and ends in order. Every end gives the machine back.
 #include <poll.h>
 #include <sys/stat.h>
 
@@ -53,9 +54,11 @@ std::string readText(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const std::string kRestored =
-    "after graphics=0 keyboard=0 timer=0 mouse=0 vector9=0 vector1C=0 fastClock=0 background=0 "
-    "code=1\n";
+std::string restored(int code) {
+    return "after graphics=0 keyboard=0 timer=0 mouse=0 vector9=0 vector1C=0 fastClock=0 "
+           "background=0 code=" +
+           std::to_string(code) + "\n";
+}
 
 // The program, with the system's own vectors noted before it takes any of them.
 int observedProgram() {
@@ -73,7 +76,8 @@ struct EndCase {
     // (the next console line is then the program's own, at its end after Esc).
     std::function<void()> act;
     bool blockPrinted;
-    bool escReached = false;  // the run lived on to the Esc at 6 s
+    bool levelSaved = false;  // the editor saved level 1 (at the Esc at 6 s, or at the signal)
+    bool inOrder = false;     // the program ended in order: closing report, exit code 0
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -112,7 +116,7 @@ protected:
 
 }  // namespace
 
-TEST_P(Ends, TheFatalExitPathGivesEverythingBackAndEndsWithOne) {
+TEST_P(Ends, EverythingIsGivenBackAndTheExitCodeSaysHowItEnded) {
     const EndCase& c = GetParam();
     ScriptedRun run;
     run.workDir = dir.str();
@@ -141,21 +145,23 @@ TEST_P(Ends, TheFatalExitPathGivesEverythingBackAndEndsWithOne) {
     RunResult r = runScripted(run, observedProgram);
 
     ASSERT_FALSE(r.crashed) << "signal " << r.signal;
-    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const int code = c.inOrder ? 0 : 1;
+    EXPECT_EQ(r.exitCode, code) << r.output;
     // The game runs without the mouse service, the editor with it.
     const std::string during = c.mode == Mode::Game
                                    ? "during graphics=1 keyboard=1 timer=1 mouse=0 vector9=1 "
                                      "vector1C=1 fastClock=1 background=1\n"
                                    : "during graphics=1 keyboard=1 timer=1 mouse=1 vector9=1 "
                                      "vector1C=1 fastClock=1 background=1\n";
-    EXPECT_EQ(readText(notes / "notes.txt"), during + kRestored);
+    EXPECT_EQ(readText(notes / "notes.txt"), during + restored(code));
     if (c.blockPrinted) {
         EXPECT_TRUE(r.output.ends_with(fatalBlock())) << r.output;
         EXPECT_NE(r.output.find("Loading KVT files... " + fatalBlock()), std::string::npos)
             << "the block follows the report, in text mode";
     }
     EXPECT_EQ(r.output.find("Runtime error"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find(kClosingLine), std::string::npos);
+    EXPECT_EQ(r.output.find(kClosingLine) != std::string::npos, c.inOrder) << r.output;
+    if (c.inOrder) { EXPECT_EQ(r.output.find(fatalBlock()), std::string::npos) << r.output; }
 
     const Bytes now = readBytes(dir / "game.lvl");
     if (c.mode == Mode::Game) {
@@ -166,7 +172,7 @@ TEST_P(Ends, TheFatalExitPathGivesEverythingBackAndEndsWithOne) {
         ASSERT_EQ(now.size(), original.size());
         EXPECT_EQ(recordOf(now, 0).objectCount, recordOf(original, 0).objectCount + 1);
         EXPECT_EQ(recordOf(now, 1).objectCount,
-                  recordOf(original, 1).objectCount + (c.escReached ? 1 : 0));
+                  recordOf(original, 1).objectCount + (c.levelSaved ? 1 : 0));
         EXPECT_TRUE(
             std::equal(now.begin() + 2 * kRecord, now.end(), original.begin() + 2 * kRecord));
     }
@@ -175,17 +181,20 @@ TEST_P(Ends, TheFatalExitPathGivesEverythingBackAndEndsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reliability, Ends,
-    ::testing::Values(EndCase{"SigintInTheGame", Mode::Game, [] { raiseSignal(SIGINT); }, true},
-                      EndCase{"SigtermInTheGame", Mode::Game, [] { raiseSignal(SIGTERM); }, true},
-                      EndCase{"SigintInTheEditor", Mode::Editor, [] { raiseSignal(SIGINT); }, true},
-                      EndCase{"SigtermInTheEditor", Mode::Editor, [] { raiseSignal(SIGTERM); },
-                              true},
-                      EndCase{"OutputClosedInTheGame", Mode::Game, closeOutput, false, true},
-                      EndCase{"OutputClosedInTheEditor", Mode::Editor, closeOutput, false, true},
-                      EndCase{"ReaderGoneInTheGame", Mode::Game, loseTheReader, false, true},
-                      EndCase{"ReaderGoneInTheEditor", Mode::Editor, loseTheReader, false, true},
-                      EndCase{"HangUpInTheGame", Mode::Game, hangUp, false},
-                      EndCase{"HangUpInTheEditor", Mode::Editor, hangUp, false}),
+    ::testing::Values(
+        EndCase{"SigintInTheGame", Mode::Game, [] { raiseSignal(SIGINT); }, true},
+        EndCase{"SigtermInTheGame", Mode::Game, [] { raiseSignal(SIGTERM); }, true},
+        EndCase{"SigintInTheEditor", Mode::Editor, [] { raiseSignal(SIGINT); }, false, true, true},
+        EndCase{"SigtermInTheEditor", Mode::Editor, [] { raiseSignal(SIGTERM); }, false, true,
+                true},
+        EndCase{"SighupInTheEditor", Mode::Editor, [] { raiseSignal(SIGHUP); }, false, true, true},
+        EndCase{"OutputClosedInTheGame", Mode::Game, closeOutput, false},
+        EndCase{"OutputClosedInTheEditor", Mode::Editor, closeOutput, false, true},
+        EndCase{"ReaderGoneInTheGame", Mode::Game, loseTheReader, false},
+        EndCase{"ReaderGoneInTheEditor", Mode::Editor, loseTheReader, false, true},
+        EndCase{"HangUpInTheGame", Mode::Game, hangUp, false},
+        // The editor saves, then cannot write its closing report to the terminal that is gone.
+        EndCase{"HangUpInTheEditor", Mode::Editor, hangUp, false, true}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // Standard output closed before the program starts: the first line of the report fails.
@@ -222,38 +231,6 @@ std::string capture(const std::string& command) {
     return out;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& dir, const std::string& out,
-            const std::string& display, int fdOut = -1) {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
-    int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0);
-    int o = out.empty() ? devnull : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(o, 1);
-    dup2(devnull, 2);
-    if (fdOut >= 0) dup2(fdOut, 3);
-    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// Waits for the child to end, at most ms; its exit status, or -1 while it still runs.
-int waitFor(pid_t pid, int ms, int& status) {
-    for (int waited = 0; waited <= ms; waited += 20) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
-
 }  // namespace
 
 TEST(Window, SigtermClosesTheWindowAndEndsThroughTheHandler) {
@@ -269,7 +246,7 @@ TEST(Window, SigtermClosesTheWindowAndEndsThroughTheHandler) {
     ASSERT_EQ(pipe(displayPipe), 0);
     pid_t xvfb =
         spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "",
-              "", "", displayPipe[1]);
+              -1, "", displayPipe[1]);
     close(displayPipe[1]);
     std::string number;
     pollfd p{displayPipe[0], POLLIN, 0};
@@ -290,7 +267,7 @@ TEST(Window, SigtermClosesTheWindowAndEndsThroughTheHandler) {
     const std::string env = "DISPLAY=" + display + " ";
 
     const std::string out = (dir / "out.txt").string();
-    pid_t prog = spawn({game}, dir.str(), out, display);
+    pid_t prog = spawn({game}, dir.str(), open(out.c_str(), O_WRONLY | O_CREAT, 0644), display);
     struct Kill {
         pid_t pid;
         ~Kill() {

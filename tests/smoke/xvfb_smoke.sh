@@ -14,6 +14,8 @@
 #                 must have been written
 #   editor-close  the editor showing its help pages, ended by closing its window (the held
 #                 Esc that stands for it must get through the pages and save the level)
+#   editor-signal a lamp placed, the help pages shown, then SIGTERM: the editor must save
+#                 the level with its lamp and end in order, within a few seconds
 #   installed     PROGRAM is the installed command and DATA-DIR its installed data folder:
 #                 the game started from an empty folder must play on the installed data
 #                 and seed the user's data folder with the shipped level file
@@ -88,7 +90,7 @@ case "$case_name" in
     *) [ -d "$data" ] && cp -a "$data"/. "$work/run/" ;;
 esac
 case "$case_name" in
-    editor | editor-close)
+    editor | editor-close | editor-signal)
         args=(-e)
         rm -f "$work/run/game.lvl" "$work/run/game.old"
         ;;
@@ -228,19 +230,34 @@ case "$case_name" in
             import -window root "$SMOKE_CAPTURE"
         "$closer" "$window" || fail "the window could not be asked to close"
         ;;
+    editor-signal)
+        read -r wx wy < <(window_point 120 60 240)
+        xdotool mousemove --window "$window" "$wx" "$wy"
+        sleep 0.3
+        xdotool click 1
+        sleep 0.5
+        read -r wx wy < <(window_point 185 212 240)
+        xdotool mousemove --window "$window" "$wx" "$wy"
+        sleep 0.3
+        xdotool click 1
+        sleep 1
+        kill -TERM "$prog_pid"
+        ;;
     *)
         echo "FAIL: unknown case $case_name"
         exit 1
         ;;
 esac
 
-# The program must end by itself.
-for _ in $(seq 300); do
+# The program must end by itself (after a signal within a second or so; 3 s here).
+tenths=300
+[ "$case_name" = editor-signal ] && tenths=30
+for _ in $(seq "$tenths"); do
     kill -0 "$prog_pid" 2>/dev/null || break
     sleep 0.1
 done
 if kill -0 "$prog_pid" 2>/dev/null; then
-    fail "the program did not end within 30 s after Esc"
+    fail "the program did not end within $((tenths / 10)) s"
 fi
 wait "$prog_pid"
 rc=$?
@@ -264,7 +281,7 @@ case "$case_name" in
         grep -Eq ' 30( 30)* B0' <<<"$keys" || fail "B was not let go when the focus went: $keys"
         [ "$(grep -o 'B0' <<<"$keys" | wc -l)" -eq 1 ] || fail "B let go more than once: $keys"
         ;;
-    game | editor | editor-close | installed | installed-editor)
+    game | editor | editor-close | editor-signal | installed | installed-editor)
         grep -qx 'Loading KVT files...  - OK' <<<"$out" ||
             fail "no ' - OK' completing the 'Loading KVT files... ' line"
         tail_lines=$(awk '/^Loading KVT files\.\.\.  - OK$/ {found=1} found' <<<"$out")
@@ -289,13 +306,17 @@ case "$case_name" in
         cmp -s "$levels" "$data/game.lvl" ||
             fail "the user's data folder holds no copy of the shipped game.lvl"
         ;;
-    editor | editor-close | installed-editor)
+    editor | editor-close | editor-signal | installed-editor)
         levels=$work/run/game.lvl
         [ "$case_name" = installed-editor ] && levels=$XDG_DATA_HOME/$(basename "$program")/game.lvl
         [ -f "$levels" ] || fail "the editor wrote no game.lvl"
         size=$(stat -c %s "$levels")
         { [ "$size" -gt 0 ] && [ $((size % 2279)) -eq 0 ]; } ||
             fail "game.lvl has $size bytes, not whole 2279-byte records"
+        ;;&
+    editor-signal)
+        count=$(od -An -tu2 -j1 -N2 "$levels" | tr -d ' ')
+        [ "$count" = 1 ] || fail "level 0 was saved with $count objects, not with its lamp"
         ;;
 esac
 
