@@ -58,6 +58,7 @@ const PlatformFile kPlatformFiles[] = {
     {"memory", 2, Seen::platform},
     {"interrupt_ctl", 2, Seen::platform},
     {"dos_files", 2, Seen::platform},
+    {"signals", 2, Seen::platform},
     {"scheduler", 3, Seen::platform},
     {"services", 4, Seen::platform},
     {"bios*", 4, Seen::platform},
