@@ -125,31 +125,14 @@ void update() {
 
 bool standing() { return onGround && !jumping; }
 
-// The highest drawn top among the objects under the hero's feet (x + 12 .. x + 28) that
-// lies between rows y0 and y1, or a huge value when there is none.
-int surfaceUnder(int hx, int y0, int y1) {
-    int best = 1 << 20;
+// Whether any object encloses a pixel under the hero's feet (x + 12 + inset ..
+// x + 28 - inset) in rows y0..y1.
+bool covered(int hx, int y0, int y1, int inset = 0) {
     for (int i = 0; i < std::min<int>(level.objectCount, kMaxObjects); ++i) {
         const PlacedObject& o = level.objects[i];
         if (o.kind == kWaterFly) continue;
         const Shape& s = shape(o.image);
-        for (int x = hx + 12; x <= hx + 28; ++x) {
-            int t = s.top(x - o.x);
-            if (t < s.h && o.y + t >= y0 && o.y + t <= y1) best = std::min(best, o.y + t);
-        }
-    }
-    if (level.boundBottom >= y0 && level.boundBottom <= y1)
-        best = std::min<int>(best, level.boundBottom);
-    return best;
-}
-
-// Whether any object encloses a pixel under the hero's feet (x + 12 .. x + 28) in rows y0..y1.
-bool covered(int hx, int y0, int y1) {
-    for (int i = 0; i < std::min<int>(level.objectCount, kMaxObjects); ++i) {
-        const PlacedObject& o = level.objects[i];
-        if (o.kind == kWaterFly) continue;
-        const Shape& s = shape(o.image);
-        for (int x = hx + 12; x <= hx + 28; ++x)
+        for (int x = hx + 12 + inset; x <= hx + 28 - inset; ++x)
             for (int y = y0; y <= y1; ++y)
                 if (s.at(x - o.x, y - o.y)) return true;
     }
@@ -237,8 +220,8 @@ void sweepSides(int i, std::vector<std::string>& out) {
                 update();
                 int hx = heroWorldX(), hy = heroWorldY();
                 if (bodyInside() == i) insideAt = std::min(insideAt, hy);
-                bool held = standing() && standingOn == i &&
-                            hy + 50 > surfaceUnder(hx, o.y - 60, hy + 50) + 8;
+                // held: standing on it with nothing drawn under the middle of his feet
+                bool held = standing() && standingOn == i && !covered(hx, hy + 40, hy + 52, 5);
                 heldRun = held ? heldRun + 1 : 0;
                 if (heldRun >= 8) heldFrom = std::min(heldFrom, hy), heldTo = std::max(heldTo, hy);
                 if (hy > o.y + s.h + 60) break;
