@@ -91,7 +91,7 @@ void buttonEvent(const SDL_MouseButtonEvent& b) {
 
 // Closing the window is a held Esc, while there is a window.
 void startQuit() {
-    if (sdlWindow() != nullptr) closeEscStart(sdlNow());
+    if (sdlWindow() != nullptr) machineHoldEsc();
 }
 
 void handleEvent(const SDL_Event& e) {
@@ -192,7 +192,6 @@ uint64_t sdlNow() {
 }
 
 void sdlWaitUntil(uint64_t deadline) {
-    if (closeEscActive()) deadline = std::min(deadline, closeEscNextStep());
     for (;;) {
         if (machineSignalPending()) return;  // the machine ends the program now
         const uint64_t now = sdlNow();
@@ -204,7 +203,6 @@ void sdlWaitUntil(uint64_t deadline) {
         }
         if (windowConnection() >= 0 ? waitOnConnection(rest) : waitInSdl(rest)) break;
     }
-    closeEscStep(sdlNow());
 }
 
 void sdlPumpInput() {
@@ -219,7 +217,6 @@ void sdlPumpInput() {
             }
         }
     }
-    closeEscStep(sdlNow());
 }
 
 void sdlMouseHooked() {
@@ -234,6 +231,6 @@ void sdlMouseHooked() {
 }
 
 void sdlInputEnds() {
-    closeEscStop();
+    machineLetGoOfEsc();
     if (sdlWindow() != nullptr) releaseEverything();  // no window, no releases to come
 }

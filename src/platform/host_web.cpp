@@ -252,7 +252,7 @@ void buttonsEvent(uint8_t bits) {
 
 // Closing the tab is a held Esc, once the program is in graphics.
 void startQuit() {
-    if (graphicsShown) closeEscStart(lastNow);
+    if (graphicsShown) machineHoldEsc();
 }
 
 void handleEvent(const int32_t* e) {
@@ -298,7 +298,6 @@ uint64_t webNow() {
 
 void webWaitUntil(uint64_t deadline) {
     const uint64_t now = webNow();
-    if (closeEscActive()) deadline = std::min(deadline, std::max(closeEscNextStep(), now));
     if (deadline > now) {
         if (closing && pageClock() - closingSinceMs < kClosingLimitMs) {
             skippedNs += deadline - now;  // no time to wait: the clock jumps
@@ -308,7 +307,6 @@ void webWaitUntil(uint64_t deadline) {
         webNow();
     }
     if (eventsWaiting != 0) drainEvents();
-    closeEscStep(lastNow);
 }
 
 void webPumpInput() {
@@ -316,12 +314,11 @@ void webPumpInput() {
         webNow();
         drainEvents();
     }
-    closeEscStep(lastNow);
 }
 
 void webDisplayMode(bool graphics) {
     if (!graphics) {
-        closeEscStop();
+        machineLetGoOfEsc();
         if (graphicsShown) releaseEverything();
         graphicsShown = false;
         shownChangeKnown = false;
@@ -372,7 +369,7 @@ void webMouseHooked() {
 }
 
 void webShutdown() {
-    closeEscStop();
+    machineLetGoOfEsc();
     graphicsShown = false;
     pageEnded(exitCode());
 }

@@ -70,6 +70,12 @@ uint8_t keyboardLeds();
 void mouseMotion(int dx, int dy);
 void mouseButtonsChanged(uint8_t buttons);  // bit 0 left, bit 1 right, bit 2 middle
 bool mouseHandlerHooked();                  // a program event handler is installed
+// Closing the window: Esc is held, let go and pressed again, so that the program ends in
+// order wherever it is (the editor saves; a help page takes each press as "next page"), as
+// a termination signal does for a program that asked for it (signalsHoldEsc). When the
+// program has left graphics, machineLetGoOfEsc lets Esc go and presses it no more.
+void machineHoldEsc();
+void machineLetGoOfEsc();
 
 // ---------------------------------------------------------------------------------------
 // Output to the host

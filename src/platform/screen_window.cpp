@@ -1,5 +1,5 @@
-// The picture's place, the pointer and the held Esc of a closed window, shared by the
-// hosts that show the screen in a window.
+// The picture's place and the pointer, shared by the hosts that show the screen in a
+// window.
 #include "platform/screen_window.h"
 
 #include <algorithm>
@@ -9,19 +9,9 @@
 
 namespace {
 
-constexpr uint64_t kNsPerMs = 1000000;
 constexpr int kScreenWidth = 320;
 // The picture is shown 4:3 in both modes, as a VGA monitor shows 200 and 240 lines alike.
 constexpr int kAspectW = 4, kAspectH = 3;
-// Esc is held this long, then let go, and pressed again after this period (a help page
-// takes Esc as "next page").
-constexpr uint64_t kQuitHoldNs = 300 * kNsPerMs;
-constexpr uint64_t kQuitPeriodNs = 400 * kNsPerMs;
-constexpr uint16_t kEsc = 0x01;
-
-bool quitActive = false;
-bool quitEscDown = false;
-uint64_t quitNextStep = 0;
 
 }  // namespace
 
@@ -68,32 +58,3 @@ void pointerMovedTo(ScreenPointer& p, int sx, int sy) {
     p.y = sy;
     if (dx != 0 || dy != 0) mouseMotion(dx, dy);
 }
-
-void closeEscStart(uint64_t now) {
-    if (quitActive) return;
-    quitActive = true;
-    quitEscDown = false;
-    quitNextStep = now;
-}
-
-void closeEscStep(uint64_t now) {
-    if (!quitActive || now < quitNextStep) return;
-    if (!quitEscDown) {
-        keyboardKeyEvent(kEsc, true);
-        quitEscDown = true;
-        quitNextStep = now + kQuitHoldNs;
-    } else {
-        keyboardKeyEvent(kEsc, false);
-        quitEscDown = false;
-        quitNextStep = now + (kQuitPeriodNs - kQuitHoldNs);
-    }
-}
-
-void closeEscStop() {
-    if (quitActive && quitEscDown && keyboardKeyHeld(kEsc)) keyboardKeyEvent(kEsc, false);
-    quitActive = false;
-    quitEscDown = false;
-}
-
-bool closeEscActive() { return quitActive; }
-uint64_t closeEscNextStep() { return quitNextStep; }

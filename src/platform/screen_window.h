@@ -1,6 +1,6 @@
 // What the hosts that show the screen in a window of their own (the SDL2 window, the web
-// page's canvas) do alike: the picture's place in the window, the pointer mapped through
-// it, and the held Esc that closing the window stands for. Included by those hosts only.
+// page's canvas) do alike: the picture's place in the window and the pointer mapped
+// through it. Included by those hosts only.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +28,3 @@ struct ScreenPointer {
 void pointerHooked(ScreenPointer& p, int lines);
 // The pointer is now at screen pixel (sx, sy): the machine hears the motion.
 void pointerMovedTo(ScreenPointer& p, int sx, int sy);
-
-// ---- Closing the window ----
-// Closing holds Esc, lets it go and presses it again while the program stays in graphics,
-// so that it ends in order (the editor saves) wherever it is.
-void closeEscStart(uint64_t now);
-void closeEscStep(uint64_t now);  // at every poll point: the next press or release when due
-void closeEscStop();              // the program left graphics: Esc is let go
-bool closeEscActive();
-uint64_t closeEscNextStep();  // when the next press or release is due

@@ -1,9 +1,10 @@
-// Termination signals (SIGINT, SIGTERM, SIGHUP) and how they end the program. A signal
-// ends it as a run-time failure (code 255) at the next poll point, through the exit chain.
-// A program that saves when Esc is held (the editor) may ask for a signal to hold Esc
-// instead, as closing the window does: Esc goes down for a while, comes up and goes down
-// again until the program has ended; a program that has not ended a second after the
-// signal ends as a run-time failure after all.
+// Termination signals (SIGINT, SIGTERM, SIGHUP) and how they end the program, and the held
+// Esc that closing the window stands for. A signal ends the program as a run-time failure
+// (code 255) at the next poll point, through the exit chain. A program that saves when Esc
+// is held (the editor) may ask for a signal to hold Esc instead, as closing the window
+// does: Esc goes down for a while, comes up and goes down again until the program has left
+// graphics; a program that has not ended a second after the signal ends as a run-time
+// failure after all.
 //
 // Signals are taken on the program's thread, so that a system call it waits in (output to
 // a console that takes no more) is cut short and the program ends from there. On a real
@@ -28,10 +29,12 @@
 
 namespace {
 
-constexpr uint64_t kGraceNs = 1000 * kNsPerMs;     // a held Esc has this long to end it
-constexpr uint64_t kEscDownNs = 150 * kNsPerMs;    // each press of Esc lasts this long
-constexpr uint64_t kEscPeriodNs = 250 * kNsPerMs;  // and comes again after this period
-constexpr long kLastResortUs = 500000;             // the timer's expiries after the first
+constexpr uint64_t kGraceNs = 1000 * kNsPerMs;  // a held Esc has this long to end it
+// Each press of Esc lasts this long and comes again after this period: a help page takes
+// each press as "next page", so the editor is through its pages well within the second.
+constexpr uint64_t kEscDownNs = 150 * kNsPerMs;
+constexpr uint64_t kEscPeriodNs = 250 * kNsPerMs;
+constexpr long kLastResortUs = 500000;  // the timer's expiries after the first
 constexpr uint16_t kEsc = 0x01;
 
 volatile sig_atomic_t signalArrived = 0;
@@ -43,7 +46,8 @@ bool realClock = false;
 pthread_t programThread;
 int wakePipe[2] = {-1, -1};
 
-// The held Esc, scheduled like a device's events on the machine's clock.
+// The held Esc, scheduled like a device's events on the machine's clock; a signal's held
+// Esc has a deadline.
 bool escActive = false;
 bool escDown = false;
 uint64_t nextEscStep = kNever;
@@ -125,12 +129,15 @@ void endBySignal() {
     runtimeError(255);
 }
 
-void startEsc() {
-    if (escActive) return;
-    escActive = true;
-    escDown = false;
-    nextEscStep = machineClockNs();
-    escDeadline = nextEscStep + kGraceNs;
+void holdEsc(bool withDeadline) {
+    const uint64_t now = machineClockNs();
+    if (!escActive) {
+        escActive = true;
+        escDown = false;
+        nextEscStep = now;
+        escDeadline = kNever;
+    }
+    if (withDeadline) escDeadline = std::min(escDeadline, now + kGraceNs);
 }
 
 void reset(const MachineConfig&) {
@@ -160,7 +167,7 @@ void signalsCheck() {
         signalArrived = 0;
         drainWakePipe();
         if (escWanted)
-            startEsc();
+            holdEsc(true);
         else
             endBySignal();
     }
@@ -175,7 +182,11 @@ namespace {
 uint64_t nextEvent() { return escActive ? std::min(nextEscStep, escDeadline) : kNever; }
 
 void runDue() {
-    if (machineClockNs() >= escDeadline) endBySignal();
+    if (machineClockNs() >= escDeadline) {
+        escDeadline = kNever;
+        endBySignal();
+        return;
+    }
     escDown = !escDown;
     keyboardKeyEvent(kEsc, escDown);
     nextEscStep += escDown ? kEscDownNs : kEscPeriodNs - kEscDownNs;
@@ -189,3 +200,11 @@ bool machineSignalPending() { return signalArrived != 0 || graceOver != 0; }
 int machineSignalWakeFd() { return wakePipe[0]; }
 
 void signalsHoldEsc(bool on) { escWanted = on ? 1 : 0; }
+
+void machineHoldEsc() { holdEsc(false); }
+
+void machineLetGoOfEsc() {
+    if (escActive && escDown && keyboardKeyHeld(kEsc)) keyboardKeyEvent(kEsc, false);
+    escActive = false;
+    escDeadline = kNever;
+}
