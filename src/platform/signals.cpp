@@ -95,7 +95,9 @@ void onSignal(int sig) {
 
 void onTimer(int sig) {
     if (!onProgramThread(sig)) return;
-    if (endingBegun) _exit(1);  // the exit chain itself did not get through
+    // The exit chain did not get through, or the program reached no point where it could
+    // have seen the first expiry: the process ends here.
+    if (endingBegun || graceOver) _exit(1);
     graceOver = 1;
     wake();
 }
