@@ -34,11 +34,21 @@ target_include_directories(gamecore PUBLIC src)
 target_link_libraries(gamecore PUBLIC pc)
 
 # The program: main runs once the page has put the data files in place. Where the machine
-# waits, ASYNCIFY suspends the program and hands the page's thread back to the browser.
+# waits, ASYNCIFY suspends the program and hands the page's thread back to the browser: every
+# function through which the wait can be reached is rewritten to unwind and rewind. A call
+# through an address may reach it as far as the transform can tell, so the functions that
+# call through addresses but never wait are named here, and the drawing under them stays
+# as compiled: the ports and the devices' due events behind them, the clock, the interrupt
+# handlers, the VGA's chosen block routines, and the host's picture.
+set(NEVER_WAIT outp* machineClockNs* *portOut* vgaWriteRectExcept* *webRetrace* *callHandler*
+  *systemTickHandler* timerHandler* systemKeyboardHandler* biosSetMode* doneMouse*
+  deliverBefore* *runDue*)
+list(JOIN NEVER_WAIT "','" NEVER_WAIT_LIST)
 add_executable(game src/main_web.cpp)
 target_link_libraries(game PRIVATE gamecore pc)
 target_link_options(game PRIVATE
   -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['pageSleep']" -sASYNCIFY_STACK_SIZE=65536
+  "-sASYNCIFY_REMOVE=['${NEVER_WAIT_LIST}']"
   -sMODULARIZE=1 -sEXPORT_NAME=createGame -sENVIRONMENT=web -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576
   -sFORCE_FILESYSTEM=1 -lidbfs.js "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','IDBFS']")

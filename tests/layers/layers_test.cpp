@@ -68,6 +68,7 @@ const PlatformFile kPlatformFiles[] = {
     {"png_writer", kPlatformTop, Seen::top},
     {"user_folders", kPlatformTop, Seen::top},
     {"screen_window", kPlatformTop, Seen::platform},
+    {"pc_keys", kPlatformTop, Seen::platform},
     {"host_*", kPlatformTop, Seen::top},
 };
 
