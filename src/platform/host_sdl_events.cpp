@@ -1,17 +1,21 @@
-// The SDL host's clock, wait and event pump. Everything runs on the program's one thread:
-// the machine calls in here at its poll points, and the events are handed over there.
+// The SDL host's clock, wait and event pump, and the pause around the program. Everything
+// runs on the program's one thread: the machine calls in here at its poll points, and the
+// events are handed over there.
 #include "platform/host_sdl_events.h"
 
 #include <SDL.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/host_sdl_keymap.h"
 #include "platform/host_sdl_present.h"
+#include "platform/host_sdl_screenshot.h"
 #include "platform/host_sdl_window.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/screen_window.h"
 
 namespace {
@@ -25,11 +29,34 @@ constexpr uint64_t kWaitSliceNs = 50 * kNsPerMs;
 bool clockStarted = false;
 timespec clockOrigin{};
 
+// The pause: the machine's clock stands still while either holds, so nothing falls due (no
+// timer tick, no retrace, no key byte) and nothing is owed when it goes on. The Pause key
+// starts and ends it; the window losing the focus it had starts it, the focus coming back
+// ends that one. Meanwhile the program hears no input at all.
+bool pausedByKey = false, pausedByFocus = false;
+bool hadFocus = false;
+uint64_t pausedBefore = 0;  // wall-clock time spent paused in earlier pauses
+uint64_t pauseBegan = 0;    // the wall clock when this pause began
+
 uint64_t lastPump = 0;
 bool pumpedOnce = false;
 ScreenPointer pointer;
 uint8_t buttonBits = 0;
 bool enterSwallowed[SDL_NUM_SCANCODES] = {};  // Enter keys taken by Alt+Enter
+
+uint64_t wallNow() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    if (!clockStarted) {
+        clockOrigin = ts;
+        clockStarted = true;
+    }
+    return uint64_t(ts.tv_sec - clockOrigin.tv_sec) * 1000000000ull +
+           uint64_t(int64_t(ts.tv_nsec) - clockOrigin.tv_nsec);
+}
+
+bool paused() { return pausedByKey || pausedByFocus; }
+void setPause(bool on, bool byFocus);
 
 void releaseEverything() {
     keyboardReleaseAll();
@@ -58,6 +85,15 @@ void keyEvent(const SDL_KeyboardEvent& k) {
             return;
         }
     }
+    if (sc == SDL_SCANCODE_PAUSE) {
+        if (down) setPause(!paused(), false);
+        return;
+    }
+    if (sc == SDL_SCANCODE_F12) {
+        if (down) takeScreenshot();
+        return;
+    }
+    if (paused()) return;
     const uint16_t key = pcKeyOf(sc);
     if (key == 0) return;
     // Only changes reach the keyboard: the window system repeats releases when the focus
@@ -67,6 +103,7 @@ void keyEvent(const SDL_KeyboardEvent& k) {
 }
 
 void pointerMoved(int wx, int wy) {
+    if (paused()) return;
     int sx, sy;
     windowToScreen(wx, wy, sx, sy);
     pointerMovedTo(pointer, sx, sy);
@@ -80,6 +117,7 @@ void buttonEvent(const SDL_MouseButtonEvent& b) {
     case SDL_BUTTON_MIDDLE: bit = 4; break;
     default: return;
     }
+    if (paused()) return;
     // The press or release happened where the pointer is now.
     pointerMoved(b.x, b.y);
     const uint8_t now =
@@ -89,6 +127,48 @@ void buttonEvent(const SDL_MouseButtonEvent& b) {
     mouseButtonsChanged(buttonBits);
 }
 
+// After a pause the program hears what changed meanwhile: keys and buttons let go or
+// pressed, and where the pointer went.
+void catchUpInput() {
+    const Uint8* held = SDL_GetKeyboardState(nullptr);
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        const uint16_t key = pcKeyOf(SDL_Scancode(sc));
+        if (key == 0 || sc == SDL_SCANCODE_PAUSE || sc == SDL_SCANCODE_F12) continue;
+        if ((held[sc] != 0) != keyboardKeyHeld(key)) keyboardKeyEvent(key, held[sc] != 0);
+    }
+    int wx, wy;
+    const Uint32 buttons = SDL_GetMouseState(&wx, &wy);
+    if ((SDL_GetWindowFlags(sdlWindow()) & SDL_WINDOW_MOUSE_FOCUS) != 0) pointerMoved(wx, wy);
+    const uint8_t now =
+        uint8_t(((buttons & SDL_BUTTON_LMASK) ? 1 : 0) | ((buttons & SDL_BUTTON_RMASK) ? 2 : 0) |
+                ((buttons & SDL_BUTTON_MMASK) ? 4 : 0));
+    if (now != buttonBits) {
+        buttonBits = now;
+        mouseButtonsChanged(buttonBits);
+    }
+}
+
+// The Pause key (byFocus false) or the focus (true) starts or ends a pause.
+void setPause(bool on, bool byFocus) {
+    const bool was = paused();
+    if (byFocus)
+        pausedByFocus = on;
+    else if (on)
+        pausedByKey = true;
+    else
+        pausedByKey = pausedByFocus = false;  // the Pause key ends any pause
+    if (was == paused()) return;
+    const uint64_t wall = wallNow();
+    if (paused()) {
+        pauseBegan = wall;
+    } else {
+        pausedBefore += wall - pauseBegan;
+        if (sdlWindow() != nullptr) catchUpInput();
+    }
+    showPaused(paused());
+    presentDimmed(paused());
+}
+
 // Closing the window is a held Esc, while there is a window.
 void startQuit() {
     if (sdlWindow() != nullptr) machineHoldEsc();
@@ -96,7 +176,10 @@ void startQuit() {
 
 void handleEvent(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: startQuit(); break;
+    case SDL_QUIT:
+        setPause(false, false);  // the program must run to end in order
+        startQuit();
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: keyEvent(e.key); break;
     case SDL_MOUSEMOTION: pointerMoved(e.motion.x, e.motion.y); break;
@@ -104,11 +187,21 @@ void handleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: buttonEvent(e.button); break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: releaseEverything(); break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            hadFocus = true;
+            setPause(false, true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            releaseEverything();
+            if (hadFocus) setPause(true, true);
+            break;
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            windowResized();
+            presentWhole();
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: presentWhole(); break;
         default: break;
@@ -116,6 +209,7 @@ void handleEvent(const SDL_Event& e) {
         break;
     case SDL_RENDER_TARGETS_RESET: presentWhole(); break;
     case SDL_RENDER_DEVICE_RESET: presentDeviceReset(); break;
+    case SDL_SYSWMEVENT: windowSystemEvent(e.syswm.msg); break;
     default: break;
     }
 }
@@ -173,6 +267,17 @@ bool waitInSdl(uint64_t rest) {
     return false;
 }
 
+// A window destroyed from outside or a lost display ends the program as a failure of the
+// machine does, through its exit chain, once.
+void checkWindow() {
+    static bool reported = false;
+    const char* why = windowLost();
+    if (why == nullptr || reported) return;
+    reported = true;
+    std::fprintf(stderr, "game: %s\n", why);
+    runtimeError(162);  // a failure of the machine's hardware, as a window that cannot open
+}
+
 void sleepNs(uint64_t ns) {
     timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
     nanosleep(&ts, nullptr);  // a signal ends it early; the caller looks again
@@ -181,17 +286,26 @@ void sleepNs(uint64_t ns) {
 }  // namespace
 
 uint64_t sdlNow() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    if (!clockStarted) {
-        clockOrigin = ts;
-        clockStarted = true;
-    }
-    return uint64_t(ts.tv_sec - clockOrigin.tv_sec) * 1000000000ull +
-           uint64_t(int64_t(ts.tv_nsec) - clockOrigin.tv_nsec);
+    const uint64_t wall = wallNow();
+    return wall - pausedBefore - (paused() ? wall - pauseBegan : 0);
 }
 
 void sdlWaitUntil(uint64_t deadline) {
+    // Paused, the machine's clock stands: the wait lasts until the pause ends.
+    while (paused() && sdlWindow() != nullptr) {
+        // A termination signal must end the program within its second: the pause ends.
+        if (machineSignalPending()) {
+            setPause(false, false);
+            return;
+        }
+        if (windowConnection() >= 0)
+            waitOnConnection(kWaitSliceNs);
+        else
+            waitInSdl(kWaitSliceNs);
+        checkWindow();
+        presentPausedFrame();
+        expireNote();
+    }
     for (;;) {
         if (machineSignalPending()) return;  // the machine ends the program now
         const uint64_t now = sdlNow();
@@ -203,9 +317,11 @@ void sdlWaitUntil(uint64_t deadline) {
         }
         if (windowConnection() >= 0 ? waitOnConnection(rest) : waitInSdl(rest)) break;
     }
+    checkWindow();
 }
 
 void sdlPumpInput() {
+    expireNote();
     if (sdlWindow() != nullptr) {
         const uint64_t now = sdlNow();
         if (!pumpedOnce || now - lastPump >= kPumpIntervalNs) {
@@ -217,6 +333,7 @@ void sdlPumpInput() {
             }
         }
     }
+    checkWindow();
 }
 
 void sdlMouseHooked() {
@@ -232,5 +349,8 @@ void sdlMouseHooked() {
 
 void sdlInputEnds() {
     machineLetGoOfEsc();
+    // A window that closes ends its pause; the next one starts unpaused and unfocused.
+    if (paused()) setPause(false, false);
+    hadFocus = false;
     if (sdlWindow() != nullptr) releaseEverything();  // no window, no releases to come
 }

@@ -3,6 +3,7 @@
 // into the window's own surface, only the band of lines that changed.
 #include "platform/host_sdl_present.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -31,9 +32,11 @@ bool frameStale = true;
 std::vector<uint8_t> surfaceFrame;  // the frame in the surface's pixel format, when not XRGB
 std::vector<int> surfaceColumns;    // the screen column shown at each picture column
 std::vector<SDL_Rect> bands;        // the window's rectangles sent at this retrace
+// Paused, the window shows the frame darkened, from presentedFrame as it stands.
+bool dimmed = false;
 
 void destroyTexture() {
-    if (texture != nullptr) SDL_DestroyTexture(texture);
+    if (texture != nullptr && !displayGone()) SDL_DestroyTexture(texture);
     texture = nullptr;
     textureHeight = 0;
 }
@@ -84,6 +87,13 @@ void widenRow(const uint8_t* src, uint8_t* dst, int width, int bytes) {
     case 3: widenRowColumns<3>(src, dst, width); break;
     default: widenRowColumns<4>(src, dst, width); break;
     }
+}
+
+// Where the picture goes in a surface: in the part of it the window shows, which may be
+// less than SDL's surface when no window manager answered a change of fullscreen.
+SDL_Rect pictureRect(const SDL_Surface* s) {
+    const DrawableSize d = drawable();
+    return viewport(std::min(s->w, d.w), std::min(s->h, d.h));
 }
 
 // The frame in the surface's pixel format, kScreenWidth * bytes to a row; null when the
@@ -173,7 +183,7 @@ bool presentScaled(int lines) {
     if (s->format->format != SDL_PIXELFORMAT_RGB888 &&
         s->format->format != SDL_PIXELFORMAT_ARGB8888)
         return false;
-    const SDL_Rect vp = viewport(s->w, s->h);
+    const SDL_Rect vp = pictureRect(s);
     const int k = vp.w / kScreenWidth;
     if (k < 1 || vp.w != k * kScreenWidth || vp.h != k * lines || vp.x + vp.w > s->w ||
         vp.y + vp.h > s->h || s->pitch % 4 != 0)
@@ -207,7 +217,7 @@ bool presentScaled(int lines) {
 bool presentToSurface(int lines, int first, int last) {
     SDL_Surface* s = SDL_GetWindowSurface(sdlWindow());
     if (s == nullptr || s->w <= 0 || s->h <= 0) return false;
-    const SDL_Rect vp = viewport(s->w, s->h);
+    const SDL_Rect vp = pictureRect(s);
     const int bytes = s->format->BytesPerPixel;
     if (bytes < 1 || bytes > 4 || vp.x + vp.w > s->w || vp.y + vp.h > s->h) return false;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
@@ -254,18 +264,19 @@ bool presentToSurface(int lines, int first, int last) {
 }
 
 // Shows the frame, of which the lines marked in changedLines changed since it was last shown
-// (every line when the window must be drawn whole).
+// (every line when the window must be drawn whole). Darkened, presentedFrame is shown as it
+// stands rather than the machine's lines.
 void present(int lines) {
     if (sdlRenderer() == nullptr) {
         // A surface that could not be had (the window is changing size) is drawn whole
         // at the next retrace.
-        if (presentScaled(lines)) {
+        if (!dimmed && presentScaled(lines)) {
             mustPresent = false;
         } else {
             int first = 0, last = lines - 1;
             while (first < last && !changedLines[size_t(first)]) ++first;
             while (last > first && !changedLines[size_t(last)]) --last;
-            updateFrame(lines);
+            if (!dimmed) updateFrame(lines);
             mustPresent =
                 !presentToSurface(lines, mustPresent ? 0 : first, mustPresent ? lines - 1 : last);
         }
@@ -273,7 +284,7 @@ void present(int lines) {
         return;
     }
     if (!ensureTexture(lines)) return;
-    updateFrame(lines);
+    if (!dimmed) updateFrame(lines);
     SDL_UpdateTexture(texture, nullptr, presentedFrame.data(), kScreenWidth * 4);
     const DrawableSize d = drawable();
     const SDL_Rect vp = viewport(d.w, d.h);
@@ -322,6 +333,26 @@ void presentRetrace() {
 
 void presentWhole() { mustPresent = true; }
 
+void presentDimmed(bool on) {
+    dimmed = on;
+    frameStale = true;  // darkened or not, the frame is converted afresh when the pause ends
+    mustPresent = true;
+    presentPausedFrame();
+}
+
+void presentPausedFrame() {
+    const int lines = displayHeight();
+    if (!dimmed || !mustPresent || sdlWindow() == nullptr || lines <= 0 ||
+        displayWidth() != kScreenWidth)
+        return;
+    // Half of each colour channel: the picture stays readable behind the pause.
+    presentedFrame.resize(size_t(kScreenWidth) * lines);
+    displayRender(presentedFrame.data());
+    for (uint32_t& p : presentedFrame) p = (p >> 1) & 0x7F7F7F;
+    changedLines.assign(size_t(lines), 1);
+    present(lines);
+}
+
 void presentDeviceReset() {
     destroyTexture();
     mustPresent = true;
@@ -329,6 +360,7 @@ void presentDeviceReset() {
 
 void presentForget() {
     destroyTexture();
+    dimmed = false;
     presentedFrame.clear();
     frameStale = true;
     shownBytes.clear();

@@ -11,3 +11,8 @@ void presentWhole();
 void presentDeviceReset();
 // Drops the texture and the frames before the window closes.
 void presentForget();
+// Paused (on): the window shows the displayed frame darkened, at once; after (off) the
+// frame itself, from the next retrace.
+void presentDimmed(bool on);
+// While paused: draws the darkened frame again when the window needs it (shown, resized).
+void presentPausedFrame();

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/screen_window.h"
+#include "product.h"
 
 namespace {
 
@@ -19,15 +22,99 @@ bool videoReady = false;  // the SDL video subsystem is initialised
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 uint8_t ledBits = 0;
+bool pausedShown = false;
+std::string note;      // a passing message in the title
+Uint64 noteUntil = 0;  // SDL's milliseconds when it goes
+constexpr Uint64 kNoteMs = 4000;
 int connectionFd = -1;
 bool talked = true;
+
+// What the window system says about the window itself (X11): its true size, which SDL's
+// own idea can miss when no window manager answers a change to or from fullscreen, and
+// whether the window or the connection to the display has been lost.
+int trueW = 0, trueH = 0;  // 0: not known, SDL's size stands
+enum class Loss { Nothing, WindowGone, DisplayGone } lost = Loss::Nothing;
+#if defined(SDL_VIDEO_DRIVER_X11)
+Display* xDisplay = nullptr;
+::Window xWindow = 0;
+void* xlib = nullptr;
+
+int onXError(Display*, XErrorEvent* e) {
+    // Requests on a window that is gone fail; any other failure is no reason to stop.
+    const bool gone = e->error_code == BadWindow || e->error_code == BadDrawable;
+    if (gone && e->resourceid == xWindow && lost == Loss::Nothing) lost = Loss::WindowGone;
+    return 0;
+}
+int onXIoError(Display*) {
+    lost = Loss::DisplayGone;
+    return 0;
+}
+// After a lost connection the window library would end the process, or, told not to, go
+// on waiting for events that cannot come. The run ends here instead, as a failure of the
+// machine, through the program's exit chain; nothing touches the display afterwards.
+void onXIoErrorExit(Display* d, void*) {
+    onXIoError(d);
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    std::fprintf(stderr, "game: the connection to the display was lost\n");
+    runtimeError(162);
+}
+
+template <typename F>
+F xFunction(const char* name) {
+    return xlib != nullptr ? reinterpret_cast<F>(SDL_LoadFunction(xlib, name)) : nullptr;
+}
+
+// The window library's own answer to a lost window or display is to end the process: the
+// host takes both over, so that the program ends through its own fatal exit.
+void watchWindowSystem() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    xDisplay = info.info.x11.display;
+    xWindow = info.info.x11.window;
+    if (xlib == nullptr) xlib = SDL_LoadObject("libX11.so.6");
+    if (auto set = xFunction<XErrorHandler (*)(XErrorHandler)>("XSetErrorHandler")) set(onXError);
+    if (auto set = xFunction<XIOErrorHandler (*)(XIOErrorHandler)>("XSetIOErrorHandler"))
+        set(onXIoError);
+    using SetExit = void (*)(Display*, XIOErrorExitHandler, void*);
+    if (auto set = xFunction<SetExit>("XSetIOErrorExitHandler"))
+        set(xDisplay, onXIoErrorExit, nullptr);
+    // The window's own notices (its destruction among them) come as window-system events.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void readTrueSize() {
+    using GetAttributes = Status (*)(Display*, ::Window, XWindowAttributes*);
+    const auto get = xFunction<GetAttributes>("XGetWindowAttributes");
+    XWindowAttributes a;
+    if (lost == Loss::Nothing && get != nullptr && xDisplay != nullptr &&
+        get(xDisplay, xWindow, &a)) {
+        trueW = a.width;
+        trueH = a.height;
+    }
+}
+#else
+void watchWindowSystem() {}
+void readTrueSize() {}
+#endif
 
 std::string windowTitle() {
     auto led = [](bool on, const char* name) {
         return std::string(on ? "  [*] " : "  [ ] ") + name;
     };
-    return "game " + led(ledBits & 1, "Scroll Lock") + led(ledBits & 2, "Num Lock") +
+    std::string title = kProductTitle;
+    if (pausedShown) title += " - PAUSED";
+    if (!note.empty()) title += " - " + note;
+    return title + led(ledBits & 1, "Scroll Lock") + led(ledBits & 2, "Num Lock") +
            led(ledBits & 4, "Caps Lock");
+}
+
+void retitle() {
+    if (window == nullptr) return;
+    SDL_SetWindowTitle(window, windowTitle().c_str());
+    talked = true;
 }
 
 bool initVideo() {
@@ -138,6 +225,10 @@ DrawableSize drawable() {
     DrawableSize d;
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window, &ww, &wh);
+    if (trueW > 0 && trueH > 0) {
+        ww = std::min(ww, trueW);
+        wh = std::min(wh, trueH);
+    }
     if (renderer == nullptr || SDL_GetRendererOutputSize(renderer, &d.w, &d.h) != 0 || d.w <= 0 ||
         d.h <= 0) {
         d.w = ww;
@@ -190,6 +281,8 @@ bool openWindow() {
         }
     }
     connectionFd = windowConnectionFd();
+    watchWindowSystem();
+    readTrueSize();
     talked = true;
     // The program draws its own arrow where the pointer is.
     SDL_ShowCursor(SDL_DISABLE);
@@ -206,9 +299,13 @@ bool openWindow() {
 
 void closeWindow() {
     connectionFd = -1;
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    note.clear();
+    trueW = trueH = 0;
+    // A display that is gone cannot be asked to destroy anything.
+    const bool reachable = lost != Loss::DisplayGone;
+    if (renderer != nullptr && reachable) SDL_DestroyRenderer(renderer);
     renderer = nullptr;
-    if (window != nullptr) SDL_DestroyWindow(window);
+    if (window != nullptr && reachable) SDL_DestroyWindow(window);
     window = nullptr;
 }
 
@@ -218,14 +315,53 @@ SDL_Renderer* sdlRenderer() { return renderer; }
 void toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    readTrueSize();
     talked = true;
+}
+
+void windowResized() { readTrueSize(); }
+
+void windowSystemEvent(const SDL_SysWMmsg* m) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (m != nullptr && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == DestroyNotify &&
+        m->msg.x11.event.xdestroywindow.window == xWindow && lost == Loss::Nothing)
+        lost = Loss::WindowGone;
+#else
+    (void)m;
+#endif
+}
+
+bool displayGone() { return lost == Loss::DisplayGone; }
+
+const char* windowLost() {
+    if (window == nullptr) return nullptr;
+    switch (lost) {
+    case Loss::WindowGone: return "the game window was destroyed";
+    case Loss::DisplayGone: return "the connection to the display was lost";
+    default: return nullptr;
+    }
 }
 
 void showLeds(uint8_t leds) {
     ledBits = leds & 7;
-    if (window == nullptr) return;
-    SDL_SetWindowTitle(window, windowTitle().c_str());
-    talked = true;
+    retitle();
+}
+
+void showPaused(bool paused) {
+    pausedShown = paused;
+    retitle();
+}
+
+void showNote(const std::string& text) {
+    note = text;
+    noteUntil = SDL_GetTicks64() + kNoteMs;
+    retitle();
+}
+
+void expireNote() {
+    if (note.empty() || SDL_GetTicks64() < noteUntil) return;
+    note.clear();
+    retitle();
 }
 
 namespace {
@@ -248,6 +384,7 @@ void warpPointer(int sx, int sy) {
 
 void quitVideo() {
     closeWindow();
+    if (lost == Loss::DisplayGone) return;  // the display is gone: nothing of it is left to release
     if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoReady = false;
     SDL_Quit();

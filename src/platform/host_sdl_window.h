@@ -4,8 +4,10 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdint>
+#include <string>
 
 constexpr int kScreenWidth = 320;
 
@@ -34,8 +36,21 @@ void closeWindow();
 SDL_Window* sdlWindow();      // null while no window is open
 SDL_Renderer* sdlRenderer();  // null when the window's surface is drawn instead
 void toggleFullscreen();
-// The lock LEDs shown in the title.
+// The window changed size: its true size is read again.
+void windowResized();
+// A window-system event of the window (its destruction from outside is one).
+void windowSystemEvent(const SDL_SysWMmsg* m);
+// Why the window cannot go on (destroyed from outside, the display's connection lost), or
+// null while it can.
+const char* windowLost();
+// The connection to the display is lost: nothing may be asked of it any more.
+bool displayGone();
+// The title: the program's name, PAUSED while paused, a passing note (for a few seconds,
+// cleared by expireNote once its time is up) and the lock LEDs.
 void showLeds(uint8_t leds);
+void showPaused(bool paused);
+void showNote(const std::string& text);
+void expireNote();
 // Puts the system pointer on the centre of a screen pixel.
 void warpPointer(int sx, int sy);
 // Releases SDL's video side when the machine shuts down.

@@ -2,7 +2,7 @@
 # Starts a real program in its window under a virtual X server, drives it with xdotool as a
 # person would, and checks that it ends in order by itself.
 #
-#   xvfb_smoke.sh CASE PROGRAM DATA-DIR [CLOSE-WINDOW-HELPER]
+#   xvfb_smoke.sh CASE PROGRAM DATA-DIR [HELPER]
 #
 # CASE is one of
 #   pattern       the test pattern: keys, the pointer moved onto a known screen pixel, a
@@ -26,6 +26,15 @@
 #                 the test pattern (240 lines, or 200 with -f) compared pixel by pixel with
 #                 the frame it shows, read back from the X server, as it starts, after the
 #                 cross has followed the pointer twice (a few lines change) and after a key
+#   pause         the game paused by the Pause key in mid-jump: the world must stand still
+#                 (the same frame after a while, the hero still in the air after going on,
+#                 no owed updates), the window darkened with PAUSED in its title; pausing
+#                 by the focus; F12's screenshots read back from the pictures folder that
+#                 user-dirs.dirs names; Alt+Enter there and back leaves the picture fitting
+#                 the window (HELPER: window_matches)
+#   destroyed     the game's window destroyed from outside (HELPER: close_window), and
+#   display-lost  the game's connection to the display cut: both must end the program
+#                 through its fatal exit, with exit code 1
 # The program runs in a copy of DATA-DIR in a temporary folder (an empty one for the
 # installed cases, with its own XDG_DATA_HOME and HOME). Exit code 77 (skipped) when
 # Xvfb or xdotool is missing, or when the game's data have not been made yet.
@@ -55,6 +64,7 @@ esac
 case "$case_name" in
     editor-close) [ -x "$closer" ] || skip "no window-closing helper" ;;
     pattern-pixels*) [ -x "$closer" ] || skip "no window-reading helper" ;;
+    pause | destroyed) [ -x "$closer" ] || skip "no window helper" ;;
 esac
 
 work=$(mktemp -d)
@@ -89,6 +99,13 @@ case "$case_name" in
         ;;
     *) [ -d "$data" ] && cp -a "$data"/. "$work/run/" ;;
 esac
+if [ "$case_name" = pause ]; then
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config"
+    unset XDG_PICTURES_DIR
+    mkdir -p "$XDG_CONFIG_HOME"
+    printf '# the desktop user folders\nXDG_PICTURES_DIR="$HOME/Shots"\n' \
+        >"$XDG_CONFIG_HOME/user-dirs.dirs"
+fi
 case "$case_name" in
     editor | editor-close | editor-signal)
         args=(-e)
@@ -130,8 +147,23 @@ if [ "$case_name" = copied ]; then
     exit 0
 fi
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^game' 2>/dev/null | head -n1)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brumlet' 2>/dev/null | head -n1)
 [ -n "$window" ] || fail "no window appeared"
+title() { xdotool getwindowname "$window"; }
+# Whether the title comes to match (or, with !, to stop matching) a pattern within 2 s: the
+# window system hears of a new title at the program's next exchange with it.
+title_shows() {
+    local want=yes pattern=$1
+    [ "$1" = "!" ] && want=no pattern=$2
+    for _ in $(seq 20); do
+        if [[ "$(title)" == $pattern ]]; then [ $want = yes ] && return 0
+        else [ $want = no ] && return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+# A window that never had the focus is not paused.
+[[ "$(title)" != *PAUSED* ]] || fail "the window is paused before it had the focus"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 0.5
 
@@ -156,7 +188,8 @@ case "$case_name" in
     pattern)
         xdotool key Right
         xdotool key a
-        for k in Pause KP_Enter Home KP_Divide F11 Alt_R; do xdotool key "$k"; done
+        # Pause and F12 belong to the window (pause, screenshot): Pause twice goes on again.
+        for k in Pause Pause KP_Enter Home KP_Divide F11 Alt_R; do xdotool key "$k"; done
         read -r wx wy < <(window_point 100 50 240)
         xdotool mousemove --window "$window" $((wx - 40)) $((wy + 30))
         sleep 0.3
@@ -218,6 +251,80 @@ case "$case_name" in
             import -window root "$SMOKE_CAPTURE"
         hold_esc
         ;;
+    pause)
+        frames="python3 $(dirname "$0")/png_frames.py"
+        shots=$HOME/Shots
+        shot() {  # the newest screenshot pair after pressing F12: NATIVE WINDOWED
+            local before_count
+            before_count=$(ls "$shots" 2>/dev/null | wc -l)
+            xdotool key F12
+            for _ in $(seq 50); do
+                [ "$(ls "$shots" 2>/dev/null | wc -l)" -ge $((before_count + 2)) ] && break
+                sleep 0.1
+            done
+            local native
+            native=$(ls -t "$shots"/*.png | grep -v -- '-[0-9]*x[0-9]*\.png$' | head -n1)
+            echo "$native" "$(ls -t "$shots"/*x*.png | head -n1)"
+        }
+        read -r ground _ < <(shot)
+        [ -n "$ground" ] || fail "F12 wrote no screenshot into the pictures folder $shots"
+        [[ "$(basename "$ground")" =~ ^brumlet-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}(-[0-9]+)?\.png$ ]] ||
+            fail "the screenshot is named $(basename "$ground"), not by the date and time"
+        title_shows '*screenshot*' || fail "the title does not tell of the screenshot: $(title)"
+        # Jump, and pause in mid-air.
+        xdotool keydown Up
+        sleep 0.25
+        xdotool key Pause
+        xdotool keyup Up
+        sleep 0.3
+        title_shows '*PAUSED*' || fail "no PAUSED in the title: $(title)"
+        read -r paused1 paused1_big < <(shot)
+        $frames ppm "$paused1" "$work/dark.ppm" dim
+        "$closer" "$window" "$work/dark.ppm" >"$work/match" ||
+            fail "the paused window is not the frame darkened: $(cat "$work/match")"
+        sleep 1.5
+        read -r paused2 _ < <(shot)
+        $frames same "$paused1" "$paused2" || fail "the picture changed while paused"
+        read -r h_ground h_paused < <($frames hero "$ground" "$paused1")
+        [ "$h_paused" -lt $((h_ground - 4)) ] ||
+            fail "the hero is not in the air when paused (top $h_paused, on the ground $h_ground)"
+        [ "$($frames size "$paused1")" = "320 240" ] || fail "the screenshot is not 320x240"
+        [ "$($frames size "$paused1_big")" = "$win_w $win_h" ] ||
+            fail "the window's screenshot is $($frames size "$paused1_big"), not ${win_w}x$win_h"
+        $frames scaled "$paused1" "$paused1_big" || fail "the window's screenshot is not the frame scaled"
+        # Fullscreen there and back without a window manager: the picture fits the window.
+        for toggle in 1 2; do
+            xdotool key alt+Return
+            sleep 0.5
+            "$closer" "$window" "$work/dark.ppm" >"$work/match" ||
+                fail "after Alt+Enter ($toggle) the picture does not fit the window: $(cat "$work/match")"
+        done
+        # Going on: the world goes on from where it stood, without the updates of the pause.
+        xdotool key Pause
+        sleep 0.1
+        xdotool key Pause
+        read -r resumed _ < <(shot)
+        read -r h_resumed < <($frames hero "$resumed")
+        [ "$h_resumed" -lt $((h_ground - 4)) ] ||
+            fail "the hero landed at once after the pause (top $h_resumed): the paused time was made up"
+        xdotool key Pause
+        sleep 1.5
+        title_shows ! '*PAUSED*' || fail "still PAUSED after the Pause key"
+        read -r landed _ < <(shot)
+        read -r h_landed < <($frames hero "$landed")
+        [ "$h_landed" -eq "$h_ground" ] || fail "the game did not go on (hero top $h_landed)"
+        # The focus: lost, the game pauses; back, it goes on.
+        xdotool mousemove 1 1
+        xdotool windowfocus --sync "$(xdotool search --maxdepth 0 --name '')"
+        sleep 0.3
+        title_shows '*PAUSED*' || fail "losing the focus did not pause"
+        xdotool windowfocus --sync "$window"
+        sleep 0.3
+        title_shows ! '*PAUSED*' || fail "the focus came back and the game stayed paused"
+        hold_esc
+        ;;
+    destroyed) "$closer" --destroy "$window" || fail "the window could not be destroyed" ;;
+    display-lost) xdotool windowkill "$window" || fail "the connection could not be cut" ;;
     editor-close)
         # On the help pages (the HELP button of the bar), where Esc turns the page: closing
         # must still get through every page and end the editor.
@@ -262,6 +369,18 @@ fi
 wait "$prog_pid"
 rc=$?
 prog_pid=""
+case "$case_name" in
+    destroyed | display-lost)
+        [ "$rc" -eq 1 ] || fail "exit code $rc, expected 1"
+        out=$(tr -d '\r' <"$work/out")
+        grep -qx 'Error while running this program.' <<<"$out" || fail "no fatal-exit block"
+        grep -qx 'Mouse..Keyboard..Timer..Himem..' <<<"$out" || fail "the devices were not given back"
+        grep -q 'game: the' "$work/err" || fail "no word of the lost window on standard error"
+        grep -q 'X Error\|X connection' "$work/err" && fail "the window library spoke: $(cat "$work/err")"
+        echo "OK ($case_name)"
+        exit 0
+        ;;
+esac
 [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
 
 out=$(tr -d '\r' <"$work/out")
@@ -273,15 +392,16 @@ case "$case_name" in
             fail "the pattern saw the pointer at $(grep '^pointer' <<<"$out"), expected 100 50"
         keys=$(grep '^keys' <<<"$out")
         # Set-1 make and break codes (break = make + 0x80): the grey keys with their E0
-        # prefix, Pause as its one six-byte sequence, F11 beyond the old ten.
-        for seq in 'E0 4D E0 CD' '1E 9E' 'E1 1D 45 E1 9D C5' 'E0 1C E0 9C' 'E0 47 E0 C7' \
+        # prefix, F11 beyond the old ten; the Pause key's sequence never reaches the program.
+        for seq in 'E0 4D E0 CD' '1E 9E' 'E0 1C E0 9C' 'E0 47 E0 C7' \
             'E0 35 E0 B5' '57 D7' 'E0 38' '01 81'; do
             grep -q " $seq" <<<"$keys" || fail "key bytes '$seq' missing in: $keys"
         done
+        grep -q 'E1' <<<"$keys" && fail "the Pause key reached the program: $keys"
         grep -Eq ' 30( 30)* B0' <<<"$keys" || fail "B was not let go when the focus went: $keys"
         [ "$(grep -o 'B0' <<<"$keys" | wc -l)" -eq 1 ] || fail "B let go more than once: $keys"
         ;;
-    game | editor | editor-close | editor-signal | installed | installed-editor)
+    game | editor | editor-close | editor-signal | installed | installed-editor | pause)
         grep -qx 'Loading KVT files...  - OK' <<<"$out" ||
             fail "no ' - OK' completing the 'Loading KVT files... ' line"
         tail_lines=$(awk '/^Loading KVT files\.\.\.  - OK$/ {found=1} found' <<<"$out")
@@ -294,7 +414,7 @@ case "$case_name" in
 esac
 
 case "$case_name" in
-    game)
+    game | pause)
         [ "$(snapshot)" = "$before" ] || fail "the game changed its data folder"
         ;;
     installed | installed-editor)
