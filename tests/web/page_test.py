@@ -174,6 +174,10 @@ def test_editor(page, args):
     clicks_tool, data_dir = args
     work = tempfile.mkdtemp(prefix='page-editor-')
     try:
+        # A display of two device pixels to the page's pixel, where the picture's whole
+        # multiple is counted in device pixels: the pointer is mapped back through them.
+        page.b.call('Emulation.setDeviceMetricsOverride', width=1000, height=700,
+                    deviceScaleFactor=2, mobile=False)
         page.open('-e')
         shipped = page.download(work)
         before = page.frame()
