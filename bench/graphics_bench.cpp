@@ -113,17 +113,3 @@ void BM_ClearPageReferenceMemset(benchmark::State& state) {
 BENCHMARK(BM_ClearPageReferenceMemset);
 
 }  // namespace
-
-// The machine's clock comes from the scripted host; naming one of its routines links it
-// in ahead of the machine that calls it.
-RunResult (*graphicsBenchScriptedHost)(const ScriptedRun&, ProgramEntry) = &runScripted;
-
-// The benchmark executable gathers every bench/*.cpp; this main stands unless another
-// file of it brings its own.
-__attribute__((weak)) int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

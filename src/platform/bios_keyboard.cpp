@@ -66,70 +66,101 @@ void biosKeyboardReset() {
     bda[0x97] = 0;
 }
 
+namespace {
+
+// The shift keys' bits in the shift byte at 0040:0017 (Right Shift, Left Shift, Ctrl, Alt)
+// and the lock keys' (Scroll, Num, Caps Lock); -1 for any other key.
+int shiftBitOf(uint8_t code) {
+    switch (code) {
+    case 0x36: return 0;
+    case 0x2A: return 1;
+    case 0x1D: return 2;
+    case 0x38: return 3;
+    default: return -1;
+    }
+}
+
+int lockBitOf(uint8_t code) {
+    switch (code) {
+    case 0x46: return 4;
+    case 0x45: return 5;
+    case 0x3A: return 6;
+    default: return -1;
+    }
+}
+
+// A lock key toggles on its press (not its repeats, while 0040:0018 marks it held) and the
+// keyboard's LEDs follow, also in the LED byte at 0040:0097.
+void lockKey(uint8_t* bda, int bit, bool release) {
+    uint8_t& shifts = bda[0x17];
+    uint8_t& lockHeld = bda[0x18];
+    if (release) {
+        lockHeld &= uint8_t(~(1 << bit));
+        return;
+    }
+    if (lockHeld >> bit & 1) return;
+    lockHeld |= uint8_t(1 << bit);
+    shifts ^= uint8_t(1 << bit);
+    uint8_t l = uint8_t((shifts >> 4 & 1) | (shifts >> 5 & 1) << 1 | (shifts >> 6 & 1) << 2);
+    bda[0x97] = uint8_t((bda[0x97] & ~7) | l);
+    keyboardSetLeds(l);
+}
+
+// A key press that is no shift or lock key: its scan code and character (0 for none, and
+// for every key with Alt) go into the type-ahead buffer, keys up to Delete only.
+void typeKey(uint8_t shifts, uint8_t code, bool extended) {
+    if (code > 0x58) return;
+    bool shift = shifts & 3, ctrl = shifts & 4, alt = shifts & 8;
+    uint8_t ch = 0;
+    if (code < 0x3A && !(extended && code != 0x1C && code != 0x35)) {
+        ch = uint8_t(shift ? kShifted[code] : kUnshifted[code]);
+        bool letter = (ch | 0x20) >= 'a' && (ch | 0x20) <= 'z';
+        if (letter && (shifts & 0x40)) ch ^= 0x20;  // Caps Lock
+        if (ctrl && letter) ch = uint8_t((ch | 0x20) - 'a' + 1);
+        if (alt) ch = 0;
+    } else if (!extended && (code == 0x4A || code == 0x4E)) {
+        ch = code == 0x4A ? '-' : '+';
+    }
+    if (code <= 0x53) typeAheadPut(uint16_t(code << 8 | ch));
+}
+
+// One make or break code (prefixes and answers taken out before).
+void keyByte(uint8_t b, bool extended) {
+    uint8_t* bda = conventionalMemory() + 0x400;
+    bool release = b & 0x80;
+    uint8_t code = b & 0x7F;
+    // The keyboard's own shift bytes around grey keys are not keys.
+    if (extended && (code == 0x2A || code == 0x36)) return;
+    if (int bit = shiftBitOf(code); bit >= 0) {
+        if (release)
+            bda[0x17] &= uint8_t(~(1 << bit));
+        else
+            bda[0x17] |= uint8_t(1 << bit);
+    } else if (int lock = lockBitOf(code); lock >= 0) {
+        lockKey(bda, lock, release);
+    } else if (!release) {
+        typeKey(bda[0x17], code, extended);
+    }
+}
+
+bool isAnswer(uint8_t b) {
+    return b == 0xFA || b == 0xFE || b == 0xAA || b == 0xEE || b == 0x00 || b == 0xFF;
+}
+
+}  // namespace
+
 void systemKeyboardHandler() {
     uint8_t b = inp(0x60);
-    uint8_t* bda = conventionalMemory() + 0x400;
     bool extended = sysExtended;
     sysExtended = false;
-    if (sysSkip > 0) {
+    if (sysSkip > 0)
         --sysSkip;
-    } else if (b == 0xE0) {
+    else if (b == 0xE0)
         sysExtended = true;
-    } else if (b == 0xE1) {
+    else if (b == 0xE1)
         sysSkip = 2;
-    } else if (b != 0xFA && b != 0xFE && b != 0xAA && b != 0xEE && b != 0x00 && b != 0xFF) {
-        bool release = b & 0x80;
-        uint8_t code = b & 0x7F;
-        uint8_t& shifts = bda[0x17];
-        uint8_t& lockHeld = bda[0x18];
-        int shiftBit = -1, lockBit = -1;
-        if (code == 0x36)
-            shiftBit = 0;
-        else if (code == 0x2A)
-            shiftBit = 1;
-        else if (code == 0x1D)
-            shiftBit = 2;
-        else if (code == 0x38)
-            shiftBit = 3;
-        else if (code == 0x46)
-            lockBit = 4;
-        else if (code == 0x45)
-            lockBit = 5;
-        else if (code == 0x3A)
-            lockBit = 6;
-        if (extended && (code == 0x2A || code == 0x36)) {
-            // the keyboard's own shift bytes around grey keys: not a key
-        } else if (shiftBit >= 0) {
-            if (release)
-                shifts &= uint8_t(~(1 << shiftBit));
-            else
-                shifts |= uint8_t(1 << shiftBit);
-        } else if (lockBit >= 0) {
-            if (release) {
-                lockHeld &= uint8_t(~(1 << lockBit));
-            } else if (!(lockHeld >> lockBit & 1)) {
-                lockHeld |= uint8_t(1 << lockBit);
-                shifts ^= uint8_t(1 << lockBit);
-                uint8_t l =
-                    uint8_t((shifts >> 4 & 1) | (shifts >> 5 & 1) << 1 | (shifts >> 6 & 1) << 2);
-                bda[0x97] = uint8_t((bda[0x97] & ~7) | l);
-                keyboardSetLeds(l);
-            }
-        } else if (!release && code <= 0x58) {
-            bool shift = shifts & 3, ctrl = shifts & 4, alt = shifts & 8;
-            uint8_t ch = 0;
-            if (code < 0x3A && !(extended && code != 0x1C && code != 0x35)) {
-                ch = uint8_t(shift ? kShifted[code] : kUnshifted[code]);
-                bool letter = (ch | 0x20) >= 'a' && (ch | 0x20) <= 'z';
-                if (letter && (shifts & 0x40)) ch ^= 0x20;  // Caps Lock
-                if (ctrl && letter) ch = uint8_t((ch | 0x20) - 'a' + 1);
-                if (alt) ch = 0;
-            } else if (!extended && (code == 0x4A || code == 0x4E)) {
-                ch = code == 0x4A ? '-' : '+';
-            }
-            if (code <= 0x53) typeAheadPut(uint16_t(code << 8 | ch));
-        }
-    }
+    else if (!isAnswer(b))
+        keyByte(b, extended);
     outp(0x20, 0x20);
 }
 

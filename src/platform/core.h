@@ -1,7 +1,8 @@
 // The bottom of the machine: its clock, the host it runs on, the interrupt vectors and
 // flag, interrupt delivery with the interrupt controller's in-service state, and the run
-// time's termination with its chain of exit procedures. Every platform file may include
-// this; it calls no device, no service and no host entry other than the clock.
+// time's termination with its chain of exit procedures. Included by the machine's own
+// files (devices, scheduler, BIOS and DOS services, power-on); hosts and program code do
+// not include it. It calls no device, no service and no host entry but the clock.
 #pragma once
 
 #include <cstdint>
