@@ -9,6 +9,7 @@
 
 #include "platform/host_sdl_window.h"
 #include "platform/machine.h"
+#include "platform/screen_window.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ uint64_t presentedChange = 0;
 bool presentedChangeKnown = false;
 // What the window shows, as the machine made it: the bytes of each displayed line and the
 // DAC. A line whose bytes and DAC are the same shows the same pixels and is left alone.
-std::vector<uint8_t> shownBytes;
-uint8_t shownDac[768];
-int shownLines = 0;
+ShownScreen shownScreen;
 std::vector<uint8_t> changedLines;  // per line: it changed at this retrace
 // The frame as pixels, for the texture and for surfaces that are not XRGB or not a whole
 // multiple of the screen; stale while the window is drawn straight from the machine.
@@ -308,27 +307,9 @@ void presentRetrace() {
     if (!mustPresent && presentedChangeKnown && change == presentedChange) return;
     presentedChange = change;
     presentedChangeKnown = true;
-    // The lines whose bytes changed; all of them with a new DAC, height or window.
-    const bool all = mustPresent || lines != shownLines ||
-                     std::memcmp(displayDac(), shownDac, sizeof shownDac) != 0;
-    if (all) {
-        shownLines = lines;
-        shownBytes.resize(size_t(lines) * kScreenWidth);
-        std::memcpy(shownDac, displayDac(), sizeof shownDac);
-    }
-    changedLines.assign(size_t(lines), 0);
-    bool any = false;
-    uint8_t bytes[kScreenWidth];
-    for (int y = 0; y < lines; ++y) {
-        displayLineBytes(y, bytes);
-        uint8_t* kept = &shownBytes[size_t(y) * kScreenWidth];
-        if (!all && std::memcmp(bytes, kept, sizeof bytes) == 0) continue;
-        std::memcpy(kept, bytes, sizeof bytes);
-        changedLines[size_t(y)] = 1;
-        any = true;
-    }
-    // An unchanged picture costs nothing more: the window keeps what it shows.
-    if (any) present(lines);
+    // The lines whose bytes changed; all of them with a new DAC, height or window. An
+    // unchanged picture costs nothing more: the window keeps what it shows.
+    if (takeChangedLines(shownScreen, mustPresent, changedLines)) present(lines);
 }
 
 void presentWhole() { mustPresent = true; }
@@ -363,7 +344,6 @@ void presentForget() {
     dimmed = false;
     presentedFrame.clear();
     frameStale = true;
-    shownBytes.clear();
-    shownLines = 0;
+    shownScreen = ShownScreen{};
     presentedChangeKnown = false;
 }

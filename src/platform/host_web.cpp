@@ -55,9 +55,10 @@ uint64_t lastNow = 0;
 
 // The display.
 bool graphicsShown = false;
-std::vector<uint32_t> frame;        // the displayed page converted at this retrace
-std::vector<uint32_t> shown;        // the frame the canvas shows
-std::vector<uint32_t> canvasFrame;  // the same as the canvas's RGBA bytes
+ShownScreen shownScreen;            // what the canvas's picture was made from
+std::vector<uint8_t> changedLines;  // per line: it changed at this retrace
+std::vector<uint32_t> canvasFrame;  // the canvas's picture as its RGBA bytes
+bool canvasWhole = true;            // the canvas must be drawn whole
 uint64_t shownChange = 0;
 bool shownChangeKnown = false;
 int stageW = kScreenWidth * 2, stageH = 240 * 2;
@@ -87,8 +88,11 @@ EM_JS(int, pageTakeEvents, (), { return Module.page.takeEvents(); });
 EM_JS(void, pageDisplayMode, (int graphics), { Module.page.displayMode(graphics); });
 EM_JS(void, pagePlaceCanvas, (int x, int y, int w, int h),
       { Module.page.placeCanvas(x, y, w, h); });
-EM_JS(void, pagePresent, (const uint32_t* rgba, int lines),
-      { Module.page.present(HEAPU8.subarray(rgba, rgba + lines * 1280), lines); });
+// Lines first .. first + count - 1 of the picture, of the given lines, changed.
+EM_JS(void, pagePresent, (const uint32_t* rgba, int lines, int first, int count), {
+    Module.page.present(HEAPU8.subarray(rgba + first * 1280, rgba + (first + count) * 1280), lines,
+                        first, count);
+});
 EM_JS(void, pageLeds, (int bits), { Module.page.leds(bits); });
 EM_JS(void, pageEnded, (int code), { Module.page.ended(code); });
 EM_JS(double, pageClock, (), { return performance.now(); });
@@ -204,13 +208,13 @@ void webDisplayMode(bool graphics) {
         if (graphicsShown) releaseEverything();
         graphicsShown = false;
         shownChangeKnown = false;
-        shown.clear();
+        canvasWhole = true;
         pageDisplayMode(0);
         return;
     }
     graphicsShown = true;
     shownChangeKnown = false;
-    shown.clear();
+    canvasWhole = true;
     pageDisplayMode(1);
     placeCanvas();
     if (closing) startQuit();
@@ -225,20 +229,24 @@ void webRetrace() {
     if (shownChangeKnown && change == shownChange) return;
     shownChange = change;
     shownChangeKnown = true;
-    frame.resize(size_t(kScreenWidth) * lines);
-    displayRender(frame.data());
     // The game draws a new page at every retrace, but most of them show what the last one
-    // showed (the world moves 18.2 times a second): an unchanged picture is not handed to
-    // the page, which then neither copies nor composites it again.
-    if (frame == shown) return;
-    shown = frame;
+    // showed (the world moves 18.2 times a second): only the band of lines that changed
+    // is converted and handed to the page, and an unchanged picture not at all.
+    if (!takeChangedLines(shownScreen, canvasWhole, changedLines)) return;
+    canvasWhole = false;
+    int first = 0, last = lines - 1;
+    while (!changedLines[size_t(first)]) ++first;
+    while (!changedLines[size_t(last)]) --last;
+    canvasFrame.resize(size_t(kScreenWidth) * lines);
+    uint32_t* band = canvasFrame.data() + size_t(first) * kScreenWidth;
+    const size_t count = size_t(last - first + 1) * kScreenWidth;
+    displayRenderLines(first, last - first + 1, band, kScreenWidth);
     // 0x00RRGGBB to the canvas's bytes R, G, B, A (a little-endian 0xAABBGGRR).
-    canvasFrame.resize(frame.size());
-    for (size_t i = 0; i < frame.size(); ++i) {
-        const uint32_t p = frame[i];
-        canvasFrame[i] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = band[i];
+        band[i] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
     }
-    pagePresent(canvasFrame.data(), lines);
+    pagePresent(canvasFrame.data(), lines, first, last - first + 1);
 }
 
 void webLedsChanged(uint8_t leds) { pageLeds(leds & 7); }

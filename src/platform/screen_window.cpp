@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/machine.h"
 
@@ -37,6 +38,29 @@ ScreenRect screenViewport(int w, int h) {
 void drawableToScreen(const ScreenRect& vp, double px, double py, int lines, int& sx, int& sy) {
     sx = std::clamp(int(std::floor((px - vp.x) * kScreenWidth / vp.w)), 0, kScreenWidth - 1);
     sy = std::clamp(int(std::floor((py - vp.y) * lines / vp.h)), 0, lines - 1);
+}
+
+bool takeChangedLines(ShownScreen& shown, bool whole, std::vector<uint8_t>& changed) {
+    const int lines = displayHeight();
+    const bool all = whole || lines != shown.lines ||
+                     std::memcmp(displayDac(), shown.dac, sizeof shown.dac) != 0;
+    if (all) {
+        shown.lines = lines;
+        shown.bytes.resize(size_t(lines) * kScreenWidth);
+        std::memcpy(shown.dac, displayDac(), sizeof shown.dac);
+    }
+    changed.assign(size_t(lines), 0);
+    bool any = false;
+    uint8_t bytes[kScreenWidth];
+    for (int y = 0; y < lines; ++y) {
+        displayLineBytes(y, bytes);
+        uint8_t* kept = &shown.bytes[size_t(y) * kScreenWidth];
+        if (!all && std::memcmp(bytes, kept, sizeof bytes) == 0) continue;
+        std::memcpy(kept, bytes, sizeof bytes);
+        changed[size_t(y)] = 1;
+        any = true;
+    }
+    return any;
 }
 
 void pointerHooked(ScreenPointer& p, int lines) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // ---- The picture's place ----
 struct ScreenRect {
@@ -17,6 +18,18 @@ ScreenRect screenViewport(int w, int h);
 // clamped to the screen, so that moves in the letterbox do not carry the program's arrow
 // away from the pointer.
 void drawableToScreen(const ScreenRect& vp, double px, double py, int lines, int& sx, int& sy);
+
+// ---- What the window shows ----
+// The displayed lines' bytes and the DAC that the window's picture was made from.
+struct ShownScreen {
+    std::vector<uint8_t> bytes;  // 320 per line
+    uint8_t dac[768] = {};
+    int lines = 0;
+};
+// Marks in changed (one entry per displayed line) the lines whose bytes differ from what the
+// window shows, and takes them as shown; every line when whole is set, or when the DAC or
+// the number of lines changed. False when no line changed.
+bool takeChangedLines(ShownScreen& shown, bool whole, std::vector<uint8_t>& changed);
 
 // ---- The pointer ----
 // Where the machine last heard the pointer, in screen pixels.

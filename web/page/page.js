@@ -79,14 +79,15 @@ const gamePage = (() => {
                                  width: `${w / ratio}px`, height: `${h / ratio}px`});
   }
 
-  function present(rgba, lines) {
+  // Lines first .. first + count - 1 of the picture changed; rgba holds them.
+  function present(rgba, lines, first, count) {
     if (canvas.height !== lines || !imageData) {
       canvas.width = 320;
       canvas.height = lines;
       imageData = context.createImageData(320, lines);
     }
-    imageData.data.set(rgba);
-    context.putImageData(imageData, 0, 0);
+    imageData.data.set(rgba, first * 1280);
+    context.putImageData(imageData, 0, 0, 0, first, 320, count);
     ++state.frames;
     if (state.firstFrameMs === null) {
       state.firstFrameMs = performance.now();
