@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "platform/host_sdl_window.h"
@@ -31,6 +34,7 @@ bool frameStale = true;
 std::vector<uint8_t> surfaceFrame;  // the frame in the surface's pixel format, when not XRGB
 std::vector<int> surfaceColumns;    // the screen column shown at each picture column
 std::vector<SDL_Rect> bands;        // the window's rectangles sent at this retrace
+std::vector<uint32_t> runPixels;    // a run of changed lines as pixels, on its way to the window
 // Paused, the window shows the frame darkened, from presentedFrame as it stands.
 bool dimmed = false;
 
@@ -50,13 +54,51 @@ bool ensureTexture(int height) {
     return true;
 }
 
-// One screen row widened to the picture's width: each pixel k times over when the picture
-// is a whole multiple of the screen, else through the column table.
+// A screen line of 320 pixels widened k times: pixel x becomes the pixels kx .. kx + k - 1
+// of each of `rows` rows from `row` on, `pitch` pixels apart. Every byte is stored once,
+// straight from registers (the window's rows are not read back), four screen pixels at a
+// time for the scales of the common desktops.
 template <int K>
-void widenRow32(const uint32_t* src, uint32_t* dst) {
-    for (int x = 0; x < kScreenWidth; ++x, dst += K) {
-        const uint32_t v = src[x];
-        for (int j = 0; j < K; ++j) dst[j] = v;
+void widenLine(const uint32_t* src, uint32_t* row, size_t pitch, int rows) {
+#if defined(__SSE2__)
+    if constexpr (K >= 2 && K <= 4) {
+        for (int x = 0; x < kScreenWidth; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            __m128i out[K];
+            if constexpr (K == 2) {
+                out[0] = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 0, 0));
+                out[1] = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 2, 2));
+            } else if constexpr (K == 3) {
+                out[0] = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0));
+                out[1] = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1));
+                out[2] = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2));
+            } else {
+                out[0] = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0));
+                out[1] = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1));
+                out[2] = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2));
+                out[3] = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+            }
+            for (int r = 0; r < rows; ++r) {
+                auto* d = reinterpret_cast<__m128i*>(row + r * pitch + size_t(K) * x);
+                for (int j = 0; j < K; ++j) _mm_storeu_si128(d + j, out[j]);
+            }
+        }
+        return;
+    }
+#endif
+    for (int r = 0; r < rows; ++r, row += pitch)
+        for (int x = 0; x < kScreenWidth; ++x)
+            for (int j = 0; j < K; ++j) row[K * x + j] = src[x];
+}
+
+void widenLine(const uint32_t* src, uint32_t* row, size_t pitch, int k, int rows) {
+    switch (k) {
+    case 1: widenLine<1>(src, row, pitch, rows); return;
+    case 2: widenLine<2>(src, row, pitch, rows); return;
+    case 3: widenLine<3>(src, row, pitch, rows); return;
+    case 4: widenLine<4>(src, row, pitch, rows); return;
+    case 5: widenLine<5>(src, row, pitch, rows); return;
+    default: widenLine<6>(src, row, pitch, rows); return;
     }
 }
 
@@ -67,18 +109,10 @@ void widenRowColumns(const uint8_t* src, uint8_t* dst, int width) {
 }
 
 void widenRow(const uint8_t* src, uint8_t* dst, int width, int bytes) {
-    if (bytes == 4 && width % kScreenWidth == 0) {
-        const auto* s = reinterpret_cast<const uint32_t*>(src);
-        auto* d = reinterpret_cast<uint32_t*>(dst);
-        switch (width / kScreenWidth) {
-        case 1: std::memcpy(d, s, kScreenWidth * 4); return;
-        case 2: widenRow32<2>(s, d); return;
-        case 3: widenRow32<3>(s, d); return;
-        case 4: widenRow32<4>(s, d); return;
-        case 5: widenRow32<5>(s, d); return;
-        case 6: widenRow32<6>(s, d); return;
-        default: break;
-        }
+    if (bytes == 4 && width % kScreenWidth == 0 && width <= 6 * kScreenWidth) {
+        widenLine(reinterpret_cast<const uint32_t*>(src), reinterpret_cast<uint32_t*>(dst), 0,
+                  width / kScreenWidth, 1);
+        return;
     }
     switch (bytes) {
     case 1: widenRowColumns<1>(src, dst, width); break;
@@ -163,18 +197,9 @@ void updateFrame(int lines) {
     });
 }
 
-// Pixel x of a row becomes pixels kx .. kx + k - 1 of the same row, from the right end down
-// so that no pixel is overwritten before it is read.
-void widenInPlace(uint32_t* row, int k) {
-    for (int x = kScreenWidth - 1; x >= 0; --x) {
-        const uint32_t v = row[x];
-        for (int j = k - 1; j >= 0; --j) row[k * x + j] = v;
-    }
-}
-
 // The common window: an XRGB surface that holds the picture at k times the screen in both
-// directions. Each changed line is converted straight into its first row in the window,
-// widened there and copied to the k - 1 rows below, and only the changed bands are sent.
+// directions. Each run of changed lines is converted and written widened into its k rows
+// of the window in one pass, and only the changed bands are sent.
 // False (nothing done) for any other surface.
 bool presentScaled(int lines) {
     SDL_Surface* s = SDL_GetWindowSurface(sdlWindow());
@@ -184,7 +209,7 @@ bool presentScaled(int lines) {
         return false;
     const SDL_Rect vp = pictureRect(s);
     const int k = vp.w / kScreenWidth;
-    if (k < 1 || vp.w != k * kScreenWidth || vp.h != k * lines || vp.x + vp.w > s->w ||
+    if (k < 1 || k > 6 || vp.w != k * kScreenWidth || vp.h != k * lines || vp.x + vp.w > s->w ||
         vp.y + vp.h > s->h || s->pitch % 4 != 0)
         return false;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
@@ -194,12 +219,11 @@ bool presentScaled(int lines) {
     auto* top = static_cast<uint32_t*>(s->pixels) + size_t(vp.y) * pitch + size_t(vp.x);
     bands.clear();
     forEachChangedRun([&](int first, int count) {
+        runPixels.resize(size_t(count) * kScreenWidth);
+        displayRenderLines(first, count, runPixels.data(), kScreenWidth);
         uint32_t* row = top + size_t(first) * k * pitch;
-        displayRenderLines(first, count, row, k * pitch);
-        for (int i = 0; i < count; ++i, row += k * pitch) {
-            widenInPlace(row, k);
-            for (int j = 1; j < k; ++j) std::memcpy(row + j * pitch, row, size_t(vp.w) * 4);
-        }
+        for (int i = 0; i < count; ++i, row += k * pitch)
+            widenLine(runPixels.data() + size_t(i) * kScreenWidth, row, pitch, k, k);
         bands.push_back(SDL_Rect{vp.x, vp.y + first * k, vp.w, count * k});
     });
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
