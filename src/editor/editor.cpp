@@ -233,7 +233,7 @@ void waitForEvent() {
         }
         if (rightClick || leftClick || keyCharWaiting() || escHeld()) return;
         if (cursorY() < kLowestMarginMarkRow && rightHeld() && inScrollMargin()) return;
-        if (!polled) pollPoint();
+        if (!polled) userWaitPass();
     }
 }
 
@@ -261,7 +261,7 @@ void trackCursor(int16_t x, int16_t y, int32_t image) {
         }
         if (inWorkArea() && rightHeld() && inScrollMargin()) break;
         if (!inWorkArea() && leftHeld() && pressWakes) break;
-        pollPoint();
+        userWaitPass();
     }
     if (marginMarkShown) eraseMarginMark();
     hideMouseCursor();

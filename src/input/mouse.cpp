@@ -245,3 +245,10 @@ void doneMouse() {
     heapFree(saveUnder, kSaveUnderBytes);
     saveUnder = nullptr;
 }
+
+void userWaitPass() {
+    if (kbdMouseSpeed != 0)
+        pollPoint();
+    else
+        pollPointForInput();
+}

@@ -61,6 +61,9 @@ void vgaLoadDac(uint16_t first, uint16_t count, const uint8_t* entries);
 
 // What bit 3 of input status 1 (the retrace) would read now, without reading it.
 bool vgaRetraceBitNow();
+// Nothing that alters the displayed frame has happened since the last retrace started, and
+// the next would latch the start address shown now: a retrace would show the host nothing.
+bool vgaRetraceShowsNothingNew();
 
 // The keyboard's LEDs set as the LED command sets them, without its acknowledge bytes.
 void keyboardSetLeds(uint8_t leds);

@@ -124,6 +124,11 @@ bool interruptsEnabled();
 
 // One pass of a busy-wait loop: delivers what is due, or waits for the next due event.
 void pollPoint();
+// One pass of a loop that waits for input alone: it reads nothing that a timer tick or a
+// retrace changes. The same as pollPoint(), except that the machine need not wake its host
+// for those: the ones that fell due run, in their order, at the next input or at the next
+// retrace that has something new to show.
+void pollPointForInput();
 // Reads input status 1 until its retrace bit (bit 3) reads as `set`: exactly the loop
 // `while (bool(inp(0x3DA) & 8) != set) {}`, which the machine can follow without waking
 // its host at every timer tick in between.

@@ -31,12 +31,13 @@ bool wakeForEachTick = false;
 // Event delivery
 // ---------------------------------------------------------------------------------------
 // The device whose event falls due first (the earlier in the table on a tie), or null when
-// none has one; `passing over` is left out.
-const Device* earliest(uint64_t& at, const Device* passingOver = nullptr) {
+// none has one; the devices passed over are left out.
+const Device* earliest(uint64_t& at, const Device* passOver = nullptr,
+                       const Device* passOverToo = nullptr) {
     const Device* first = nullptr;
     at = kNever;
     for (const Device* d : devices) {
-        if (d->nextEvent == nullptr || d == passingOver) continue;
+        if (d->nextEvent == nullptr || d == passOver || d == passOverToo) continue;
         const uint64_t t = d->nextEvent();
         if (t < at) {
             at = t;
@@ -70,17 +71,29 @@ bool deliverDue() { return deliverBefore(machineClockNs() + 1); }
 // sees the same interrupts in the same order and the same bits at the same moments; the
 // host wakes at the retrace edges instead of at each of the 291 ticks a second. (No
 // interrupt handler of the program reprograms the CRT timing, which would move the edges.)
-void poll(int retraceBitAwaited = -1) {
+//
+// A loop that waits for input alone (pollPointForInput) sees neither the ticks nor the
+// retrace edges: the host sleeps until the next keyboard byte or mouse event, or the next
+// retrace edge when that has something new to show, and what fell due meanwhile runs
+// when it wakes, in order, as above.
+enum Await : int { kAnything = -1, kRetraceClear = 0, kRetraceSet = 1, kInput = 2 };
+
+void poll(Await awaited = kAnything) {
     if (insideInterrupt()) return;
     const Host& host = machineHost();
     host.pumpInput();
     signalsCheck();
     if (!interruptsEnabled()) return;
     if (deliverDue()) return;
-    const bool ticksUnseen = retraceBitAwaited >= 0 && !wakeForEachTick &&
-                             vgaRetraceBitNow() != (retraceBitAwaited != 0);
     uint64_t next;
-    earliest(next, ticksUnseen ? &timerChip : nullptr);
+    if (wakeForEachTick || awaited == kAnything) {
+        earliest(next);
+    } else if (awaited == kInput) {
+        earliest(next, &timerChip, vgaRetraceShowsNothingNew() ? &vgaDevice : nullptr);
+    } else {
+        const bool ticksUnseen = vgaRetraceBitNow() != (awaited == kRetraceSet);
+        earliest(next, ticksUnseen ? &timerChip : nullptr);
+    }
     host.waitUntil(next + powerOnHostNs());
     // What fell due while the host slept runs before the input that woke it is handed
     // over, as it would have run had the host woken for each event.
@@ -113,10 +126,11 @@ uint64_t machineNextEvent() {
 }
 
 void pollPoint() { poll(); }
+void pollPointForInput() { poll(kInput); }
 
 void waitRetraceBit(bool set) {
     for (;;) {
-        poll(set ? 1 : 0);
+        poll(set ? kRetraceSet : kRetraceClear);
         uint8_t v = 0xFF;
         vgaDevice.portIn(0x3DA, v);
         if (bool(v & 8) == set) return;

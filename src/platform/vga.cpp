@@ -34,6 +34,9 @@ uint8_t* plainWritePlane = nullptr;
 // DAC, the start address in effect); a host compares counts to skip an unchanged frame.
 uint64_t displayChanges = 0;
 bool displayWritten = false;  // a byte written since the count was last read: one more change
+// The count as the last retrace start left it: while it stays there and the start address
+// waiting to be latched is the one shown, a retrace would show the host nothing new.
+uint64_t changesAtRetrace = 0;
 
 // The refresh in picoseconds, and the schedule of the retrace edges.
 struct Timing {
@@ -456,6 +459,9 @@ void runDue() {
         const uint16_t start = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
         if (start != displayedStart) ++displayChanges;
         displayedStart = start;
+        if (displayWritten) ++displayChanges;
+        displayWritten = false;
+        changesAtRetrace = displayChanges;
         if (graphics) machineHost().retrace();
     } else {
         nextEndPs += framePs();
@@ -486,6 +492,11 @@ const Device vgaDevice = {reset, nextEvent, runDue, 0x3C0, 0x3DA, portIn, portOu
 // A poll that skipped a whole retrace still sees it: the bit also reports a retrace that
 // started since the previous read.
 bool vgaRetraceBitNow() { return inRetraceNow() || retraceStartedSince(lastStatusReadPs); }
+
+bool vgaRetraceShowsNothingNew() {
+    return !displayWritten && displayChanges == changesAtRetrace &&
+           uint16_t(crtc[0x0C] << 8 | crtc[0x0D]) == displayedStart;
+}
 
 void vgaSetMode(uint8_t mode, bool keepMemory) {
     ++displayChanges;

@@ -263,8 +263,10 @@ public:
     const std::string& dir() const { return dir_; }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-    RunResult run(const EditorScript& script, std::vector<std::string> extraArgs = {}) {
+    RunResult run(const EditorScript& script, std::vector<std::string> extraArgs = {},
+                  const MachineConfig& config = {}) {
         ScriptedRun r;
+        r.config = config;
         r.args = {"-e", "-n"};
         r.args.insert(r.args.end(), extraArgs.begin(), extraArgs.end());
         r.workDir = dir_;

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "editor_fixture.h"
+#include "input/mouse.h"
+#include "input/timer.h"
 
 using namespace editortest;
 
@@ -384,4 +388,64 @@ TEST(EditorRun, AnObjectCountBeyondTheSlotsDoesNoHarm) {
     s.escape();
     expectCleanRun(run.run(s));
     EXPECT_EQ(run.levelFile().size(), sizeof(LevelRecord));
+}
+
+// The machine's wake-ups change nothing the editor sees: a session of clicks, typing, the
+// keyboard mouse and long idle stretches, run with the host woken at every tick and retrace
+// and run with the ticks and retraces left to the next input while the editor waits, gives
+// the same screens, the same clock and cursor at every moment looked at, the same level
+// file and the same output.
+TEST(EditorRun, TheSessionIsTheSameWhetherTheHostWakesAtEachTickOrAtTheNextInput) {
+    std::map<bool, std::vector<std::string>> seen;
+    std::map<bool, std::vector<uint8_t>> files;
+    std::map<bool, std::string> outputs;
+    for (bool each : {true, false}) {
+        EditorRun run;
+        const std::string notes = run.path("notes.txt");
+        EditorScript s;
+        auto note = [&s, notes](const std::string& frame) {
+            s.call([notes] {
+                std::ofstream(notes, std::ios::app)
+                    << machineNow() << " " << machineTimerTicks() << " " << standardTicks() << " "
+                    << mouseX() << "," << mouseY() << " " << scriptedHostRecord().retraces << "\n";
+            });
+            s.capture(frame);
+        };
+        note(run.path("a.png"));
+        s.wait(2000);  // idle
+        note(run.path("b.png"));
+        s.leftClick(100, 50);
+        s.clickBar(kObject, 3);
+        s.leftClick(200, 120);
+        s.wait(1500);
+        note(run.path("c.png"));
+        s.key(keyByName("ScrollLock"));
+        s.keyDown(keyByName("Right"));
+        s.wait(400);
+        s.keyUp(keyByName("Right"));
+        s.key(keyByName("Space"));
+        s.key(keyByName("ScrollLock"));
+        note(run.path("d.png"));
+        s.rightClick(200, 120);  // selected: the ghost follows the cursor
+        s.moveTo(150, 80);
+        s.wait(1000);
+        note(run.path("e.png"));
+        s.leftClick(150, 80);
+        s.escape();
+        MachineConfig cfg;
+        cfg.wakeForEachTick = each;
+        outputs[each] = run.run(s, {}, cfg).output;
+        files[each] = run.levelFile();
+        std::ifstream in(notes);
+        for (std::string line; std::getline(in, line);) seen[each].push_back(line);
+        for (const char* f : {"a.png", "b.png", "c.png", "d.png", "e.png"}) {
+            const std::vector<uint8_t> png = readBytes(run.path(f));
+            seen[each].push_back(std::string(f) + " " + std::string(png.begin(), png.end()));
+        }
+    }
+    EXPECT_EQ(seen[true].size(), 10u);
+    EXPECT_EQ(seen[false], seen[true]);
+    EXPECT_EQ(files[false], files[true]);
+    EXPECT_FALSE(files[true].empty());
+    EXPECT_EQ(outputs[false], outputs[true]);
 }
