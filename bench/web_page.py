@@ -98,14 +98,16 @@ def stretch_cpu(browser, seconds, walk, script):
         browser.key('ArrowRight', True, key_code=39)
     ticks = os.sysconf('SC_CLK_TCK')
     root = browser.process.pid
+    wakes = browser.evaluate('gamePage.state.wakes')
     before, start = browser_ticks(root), time.time()
     time.sleep(seconds)
     after, end = browser_ticks(root), time.time()
+    wakes = browser.evaluate('gamePage.state.wakes') - wakes
     if walk:
         browser.key('ArrowRight', False, key_code=39)
     frames = browser.evaluate('gamePage.state.frames')
     kinds = {k: (after.get(k, 0) - before.get(k, 0)) / ticks for k in after}
-    return sum(kinds.values()), end - start, frames, kinds
+    return sum(kinds.values()), end - start, frames, kinds, wakes
 
 
 def main():
@@ -132,9 +134,10 @@ def main():
             browser.navigate(site.url + args)
             browser.wait_for('typeof gamePage !== "undefined" && '
                              'gamePage.state.firstFrameMs !== null', 30)
-            cpu, wall, frames, kinds = stretch_cpu(browser, seconds, walk, script)
+            cpu, wall, frames, kinds, wakes = stretch_cpu(browser, seconds, walk, script)
             print(f'{name}: {cpu:.2f} s of CPU in {wall:.2f} s: {100 * cpu / wall:.2f}% of one '
-                  f'core, all browser processes ({frames} frames put on the canvas)')
+                  f'core, all browser processes ({frames} frames put on the canvas, the '
+                  f'program woken {wakes / wall:.0f} times a second)')
             print('  by process: ' + ', '.join(
                 f'{k} {100 * v / wall:.2f}%' for k, v in sorted(kinds.items(), key=lambda i: -i[1])))
     finally:

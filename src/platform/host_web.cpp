@@ -29,6 +29,7 @@ constexpr int kScreenWidth = 320;
 // A closing program that has not ended after this much real time is left to sleep again:
 // the page must not hang on a program that does not end.
 constexpr double kClosingLimitMs = 3000;
+constexpr uint64_t kLongestJumpNs = 1000000000;
 
 // The events of the page's queue, as the page writes them: a kind and three numbers.
 enum EventKind : int32_t {
@@ -186,7 +187,9 @@ void webWaitUntil(uint64_t deadline) {
     const uint64_t now = webNow();
     if (deadline > now) {
         if (closing && pageClock() - closingSinceMs < kClosingLimitMs) {
-            skippedNs += deadline - now;  // no time to wait: the clock jumps
+            // No time to wait: the clock jumps, at most a second at a time (a wait for
+            // input alone has no deadline).
+            skippedNs += std::min(deadline - now, kLongestJumpNs);
         } else {
             pageSleep(double(deadline - now) / 1e6);
         }

@@ -23,7 +23,7 @@ const gamePage = (() => {
   let running = false, exitCode = null;
   let shippedLevels = null;
   let imageData = null;
-  const state = {firstFrameMs: null, frames: 0, startedMs: null};
+  const state = {firstFrameMs: null, frames: 0, wakes: 0, startedMs: null};
 
   // ---- The program's sleeps and its queue of input events ----
   const keyCodes = new Map();  // KeyboardEvent.code -> set-1 make code
@@ -32,10 +32,13 @@ const gamePage = (() => {
   let wakeUp = null, wakeTimer = 0;
 
   // The program wakes at its deadline: the browser holds a short sleep to a few
-  // milliseconds, and every event due by then is delivered at once, in order.
+  // milliseconds, and every event due by then is delivered at once, in order. A deadline
+  // beyond the reach of the browser's timers (which would fire at once) is a wait for
+  // input alone: the next event of the page wakes the program.
+  const LONGEST_TIMER_MS = 0x7FFFFFFF;
   function sleep(ms, resume) {
     wakeUp = resume;
-    wakeTimer = setTimeout(wake, Math.max(0, ms));
+    if (ms <= LONGEST_TIMER_MS) wakeTimer = setTimeout(wake, Math.max(0, ms));
   }
 
   // Resumes the suspended program now; it runs until it waits again (or ends).
@@ -44,6 +47,7 @@ const gamePage = (() => {
     clearTimeout(wakeTimer);
     const resume = wakeUp;
     wakeUp = null;
+    ++state.wakes;
     resume();
   }
 
