@@ -40,8 +40,9 @@ class Page:
         self.wait_first_frame()
 
     def reload(self):
+        self.mark()
         self.b.reload()
-        self.wait_first_frame()
+        self.starting_again()
 
     def mark(self):
         """Marks this document, so that starting_again can tell when a new one has come."""
