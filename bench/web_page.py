@@ -138,8 +138,8 @@ def main():
             print(f'{name}: {cpu:.2f} s of CPU in {wall:.2f} s: {100 * cpu / wall:.2f}% of one '
                   f'core, all browser processes ({frames} frames put on the canvas, the '
                   f'program woken {wakes / wall:.0f} times a second)')
-            print('  by process: ' + ', '.join(
-                f'{k} {100 * v / wall:.2f}%' for k, v in sorted(kinds.items(), key=lambda i: -i[1])))
+            shares = sorted(kinds.items(), key=lambda i: -i[1])
+            print('  by process: ' + ', '.join(f'{k} {100 * v / wall:.2f}%' for k, v in shares))
     finally:
         browser.close()
         site.close()

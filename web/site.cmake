@@ -42,7 +42,7 @@ target_link_libraries(gamecore PUBLIC pc)
 # handlers, the VGA's chosen block routines, and the host's picture.
 set(NEVER_WAIT outp* machineClockNs* *portOut* vgaWriteRectExcept* *webRetrace* *callHandler*
   *systemTickHandler* timerHandler* systemKeyboardHandler* biosSetMode* doneMouse*
-  deliverBefore* *runDue*)
+  *runDue*)
 list(JOIN NEVER_WAIT "','" NEVER_WAIT_LIST)
 add_executable(game src/main_web.cpp)
 target_link_libraries(game PRIVATE gamecore pc)

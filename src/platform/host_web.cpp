@@ -1,8 +1,8 @@
 // The web page's host: the machine in a browser tab, built to WebAssembly. The picture goes
 // to a canvas, keys and the pointer come from the page, the console report goes to a text
-// panel. The page's script (web/page.js) owns the document; this file talks to it through
-// a few calls into the page (EM_JS) and one queue of input events that the page fills and
-// the machine takes at its poll points.
+// panel. The page's script (web/page/page.js) owns the document; this file talks to it
+// through a few calls into the page (EM_JS) and one queue of input events that the page
+// fills and the machine takes at its poll points.
 //
 // The program runs on the page's one thread. Where the machine waits, the program is
 // suspended (the compiler's ASYNCIFY transform unwinds its stack) and the browser gets its
@@ -14,7 +14,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "platform/host_web.h"

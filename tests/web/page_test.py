@@ -115,7 +115,8 @@ class Page:
         path = os.path.join(folder, 'game.lvl')
         deadline = time.time() + 10
         while time.time() < deadline:
-            if os.path.exists(path) and not [n for n in os.listdir(folder) if n.endswith('.crdownload')]:
+            partial = [n for n in os.listdir(folder) if n.endswith('.crdownload')]
+            if os.path.exists(path) and not partial:
                 with open(path, 'rb') as f:
                     return f.read()
             time.sleep(0.05)
@@ -197,7 +198,8 @@ def test_editor(page, args):
         page.reload()
         time.sleep(0.3)
         again = page.frame()
-        check(differing(placed, again, *areas[0]) == 0, 'after a reload the editor shows the object')
+        check(differing(placed, again, *areas[0]) == 0,
+              'after a reload the editor shows the object')
         # The page closing with the editor open saves as closing its window does.
         page.click(*points[1])
         time.sleep(0.3)

@@ -183,7 +183,8 @@ const gamePage = (() => {
 
   function pointerEvent(e) {
     const r = stage.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
-    push(POINTER, Math.floor((e.clientX - r.left) * ratio), Math.floor((e.clientY - r.top) * ratio));
+    push(POINTER, Math.floor((e.clientX - r.left) * ratio),
+         Math.floor((e.clientY - r.top) * ratio));
     if (e.type !== 'pointermove' || e.buttons !== lastButtons) {
       lastButtons = e.buttons & 7;
       push(BUTTONS, lastButtons);
