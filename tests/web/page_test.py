@@ -2,7 +2,7 @@
 """The game's web page in a real browser: headless Chromium driven through DevTools, the
 site served from loopback by the project's static server.
 
-Usage: page_test.py SITE_DIR game|editor|files [EDITOR_CLICKS DATA_DIR]
+Usage: page_test.py SITE_DIR game|editor|keys|files [EDITOR_CLICKS DATA_DIR]
 Exit code 77 (skipped) where the browser or the DevTools client is missing.
 """
 import base64
@@ -226,6 +226,29 @@ def test_editor(page, args):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def test_keys(page, _):
+    page.open('-e')
+    # Scroll Lock turns the keyboard mouse on: its light comes on beside the picture.
+    page.hold('ScrollLock', 0.1, key_code=145)
+    page.b.wait_for('document.getElementById("led-scroll").classList.contains("on")', 5,
+                    'the Scroll Lock light')
+    check(True, 'Scroll Lock lights its light beside the picture')
+    # Right held moves the arrow, faster and faster; when the page loses the keyboard, the
+    # key is let go and the arrow stops at once, though the browser never saw it come up.
+    still = page.frame()
+    page.b.key('ArrowRight', True, key_code=39)
+    time.sleep(0.1)
+    page.b.evaluate('document.getElementById("stage").blur()')
+    time.sleep(0.1)
+    a = page.frame()
+    check(differing(still, a, range(0, 150)) > 0, 'a held arrow key moves the arrow')
+    time.sleep(0.15)
+    b = page.frame()
+    check(differing(a, b, range(0, 150)) == 0, 'losing the focus lets go of the held key')
+    page.b.key('ArrowRight', False, key_code=39)
+    check(not page.page_errors(), 'no error on the page')
+
+
 def test_files(page, _):
     work = tempfile.mkdtemp(prefix='page-files-')
     try:
@@ -270,7 +293,7 @@ def main():
         print('skipped: no chromium')
         sys.exit(77)
     site_dir, case = sys.argv[1], sys.argv[2]
-    tests = {'game': test_game, 'editor': test_editor, 'files': test_files}
+    tests = {'game': test_game, 'editor': test_editor, 'keys': test_keys, 'files': test_files}
     site = Site(site_dir)
     browser = Browser()
     try:
