@@ -94,7 +94,8 @@ void poll(Await awaited = kAnything) {
         const bool ticksUnseen = vgaRetraceBitNow() != (awaited == kRetraceSet);
         earliest(next, ticksUnseen ? &timerChip : nullptr);
     }
-    host.waitUntil(next + powerOnHostNs());
+    // Nothing scheduled at all (a wait for input alone): the host sleeps until input.
+    host.waitUntil(next == kNever ? kNever : next + powerOnHostNs());
     // What fell due while the host slept runs before the input that woke it is handed
     // over, as it would have run had the host woken for each event.
     deliverBefore(machineClockNs());
