@@ -113,8 +113,11 @@ struct LevelStats {
     int busRides = 0;                     // times the hero stood on a running bus
     int rideMinX = 32767;                 // the hero's world x range while carried by a bus
     int rideMaxX = -32768;
-    uint32_t stoodOn = 0;  // bit k: the hero stood on an object of kind k
+    uint32_t stoodOn = 0;      // bit k: the hero stood on an object of kind k
+    bool onFloorAt[128] = {};  // the hero stood on the floor in the 32-pixel column from x -128
 };
+
+int floorColumn(int x) { return std::clamp((x + 128) / 32, 0, 127); }
 
 // ---------------------------------------------------------------------------------------
 // Play driver. It runs inside the program's process as a script call every few
@@ -196,6 +199,7 @@ void watchWorld(LevelStats& s) {
     bool standing = standingOn >= 0 && standingOn < currentLevel.objectCount;
     uint8_t kind = standing ? currentLevel.objects[standingOn].kind : 0xFF;
     if (standing && onGround && kind < kKindCount) s.stoodOn |= 1u << kind;
+    if (onGround && !standing) s.onFloorAt[floorColumn(heroWorldX())] = true;
     bool riding = standing && (kind == kBusLeft || kind == kBusRight) && busRideCount > 0;
     if (riding && !driver.onBus) ++s.busRides;
     if (riding) {
@@ -328,7 +332,7 @@ struct PlayOptions {
 PlayResult play(const fs::path& dir, int first, int last, uint64_t limitMs, int delayMs = 0,
                 const fs::path& scriptDir = kScripts, const PlayOptions& options = {}) {
     std::vector<KeyScript> scripts(kLevels);
-    for (int n = 0; n < kLevels; ++n) {
+    for (int n = first; n <= last; ++n) {
         std::string error;
         if (!readKeyScript(scriptDir, n, scripts[size_t(n)], error)) ADD_FAILURE() << error;
     }
@@ -621,6 +625,32 @@ TEST_F(Data, EveryLevelCanBeFinishedAfterAMiss) {
         EXPECT_EQ(careless.exitCode, 0);
         EXPECT_TRUE(careless.stats[n].finished);
         EXPECT_GT(careless.stats[n].attempts, sure.stats[n].attempts) << "no miss was made";
+    }
+}
+
+// A player who walks or slides off the end of a high deck lands in the pit below it, between
+// towers taller than a jump. The pit is no dead end: tests/data/play/pits/ walks off the
+// deck, stands on the pit's floor, climbs onto the fist there and is thrown back up, and
+// the level is finished from there.
+TEST_F(Data, APitBelowTheDecksHasAWayOut) {
+    struct Pit {
+        int level, fromX, toX;  // the pit's floor between its towers
+    };
+    for (Pit pit : {Pit{9, 356, 650}, Pit{10, 1520, 1820}}) {
+        SCOPED_TRACE("level " + std::to_string(pit.level));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        copyData();
+        writeLevels(dir, pit.level, pit.level);
+        PlayResult p = play(dir, pit.level, pit.level, 60000, 0, kScripts / "pits");
+        const LevelStats& s = p.stats[pit.level];
+        bool inPit = false;
+        for (int x = pit.fromX + 20; x < pit.toX - 20; x += 32)
+            inPit |= s.onFloorAt[floorColumn(x)];
+        EXPECT_TRUE(inPit) << "the hero never stood in the pit";
+        EXPECT_TRUE(s.stoodOn & 1u << kFist);
+        EXPECT_EQ(p.exitCode, 0);
+        EXPECT_TRUE(s.finished);
     }
 }
 
