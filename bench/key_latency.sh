@@ -21,26 +21,11 @@ c++ -O2 -o "$work/key_latency" "$top/bench/probe/key_latency.cpp" -lX11 \
 run() {
     local name="$1" program="$2" k1="$3" k2="$4" x0="$5" y0="$6" x1="$7" y1="$8"
     shift 8
-    rm -rf "$work/data" && cp -r "$top/data" "$work/data"
-    (cd "$work/data" && exec "$program" "$@" >"$work/$name.out" 2>&1) &
-    gamePid=$!
-    local win=""
-    for _ in $(seq 200); do
-        win="$(xdotool search --pid "$gamePid" 2>/dev/null | head -n1 || true)"
-        [ -n "$win" ] && break
-        sleep 0.05
-    done
-    [ -n "$win" ] || { echo "$name: no window" >&2; exit 1; }
-    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    startInWindow "$work/$name.out" "$program" "$@"
     sleep 1.5
     echo "$name: $("$work/key_latency" "$win" "$presses" "$k1" "$k2" "$x0" "$y0" "$x1" "$y1" |
         tail -n1)"
-    xdotool keydown Escape
-    for _ in $(seq 100); do kill -0 "$gamePid" 2>/dev/null || break; sleep 0.05; done
-    xdotool keyup Escape
-    kill "$gamePid" 2>/dev/null || true
-    wait "$gamePid" 2>/dev/null || true
-    gamePid=""
+    endByEsc
 }
 
 run "game, Right and Left" "$game" Right Left 90 40 230 150

@@ -20,17 +20,7 @@ cpuTicks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 measure() {
     local name="$1" key="$2"
     shift 2
-    rm -rf "$work/data" && cp -r "$top/data" "$work/data"
-    (cd "$work/data" && exec "$game" "$@" >"$work/$name.out" 2>&1) &
-    gamePid=$!
-    local win=""
-    for _ in $(seq 200); do
-        win="$(xdotool search --pid "$gamePid" 2>/dev/null | head -n1 || true)"
-        [ -n "$win" ] && break
-        sleep 0.05
-    done
-    [ -n "$win" ] || { echo "$name: no window" >&2; cat "$work/$name.out" >&2; exit 1; }
-    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    startInWindow "$work/$name.out" "$game" "$@"
     sleep 1  # past the start-up
     [ "$key" != "-" ] && xdotool keydown "$key"
     local before after xBefore xAfter start end
@@ -47,13 +37,7 @@ measure() {
         cpu = (a - b) / t; x = (xa - xb) / t; wall = e - s;
         printf "%s: %.2f s of CPU in %.2f s: %.2f%% of one core (the X server: %.2f%%)\n",
                n, cpu, wall, 100 * cpu / wall, 100 * x / wall }'
-    # Esc held ends the game and the editor in order (the editor saves into the copy).
-    xdotool keydown Escape
-    for _ in $(seq 100); do kill -0 "$gamePid" 2>/dev/null || break; sleep 0.05; done
-    xdotool keyup Escape
-    if kill -0 "$gamePid" 2>/dev/null; then kill "$gamePid"; fi
-    wait "$gamePid" 2>/dev/null || true
-    gamePid=""
+    endByEsc
 }
 
 measure "game, Right held" Right

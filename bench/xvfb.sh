@@ -23,3 +23,33 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
+
+# startInWindow OUT PROGRAM [ARGS...]: starts PROGRAM in a fresh copy of data/ (so the
+# editor's save leaves data/ as it is) with its output in OUT, waits for its window and
+# gives it the focus; sets gamePid and win.
+startInWindow() {
+    local out="$1" program="$2"
+    shift 2
+    rm -rf "$work/data" && cp -r "$top/data" "$work/data"
+    (cd "$work/data" && exec "$program" "$@" >"$out" 2>&1) &
+    gamePid=$!
+    win=""
+    for _ in $(seq 200); do
+        win="$(xdotool search --pid "$gamePid" 2>/dev/null | head -n1 || true)"
+        [ -n "$win" ] && break
+        sleep 0.05
+    done
+    [ -n "$win" ] || { echo "$program: no window" >&2; cat "$out" >&2; exit 1; }
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+}
+
+# endByEsc: holds Esc until the program has ended in order (the editor saves into the
+# copy), and stops it should it not.
+endByEsc() {
+    xdotool keydown Escape
+    for _ in $(seq 100); do kill -0 "$gamePid" 2>/dev/null || break; sleep 0.05; done
+    xdotool keyup Escape
+    if kill -0 "$gamePid" 2>/dev/null; then kill "$gamePid"; fi
+    wait "$gamePid" 2>/dev/null || true
+    gamePid=""
+}
