@@ -7,7 +7,10 @@ loopback by the project's static server:
 - what the page transfers on its first load (page, script, program, data), by file;
 - the CPU of all the browser's processes while the hero walks (Right held) for a stretch
   of seconds, and with the editor left idle, and then, in the same run, the desktop
-  program's figures for the same two from bench/window_cpu.sh.
+  program's figures for the same two from bench/window_cpu.sh;
+- the browser's own share of the walk: a bare page (bench/page_floor/) that puts pictures
+  of the same size on a canvas drawn the same way, as many a second as the game's page
+  showed during the walk, with no program behind it.
 
 Usage: bench/web_page.py [SITE_DIR] [SECONDS] [NATIVE_BUILD_DIR] [SCRIPT]
        (defaults: build/web/site, 20, build; the native figures are left out when
@@ -88,26 +91,36 @@ def transferred(browser):
     return entries
 
 
-def stretch_cpu(browser, seconds, walk, script):
+def stretch_cpu(browser, seconds, walk=False, script='', counters=('frames', 'wakes'),
+                page='gamePage'):
+    """CPU of the browser's processes over a stretch of seconds, by kind of process, and
+    how far the page's counters moved in it."""
     browser.call('Page.bringToFront')
-    browser.evaluate('document.getElementById("stage").focus()')
+    browser.evaluate('document.getElementById("stage") && document.getElementById("stage").focus()')
     if script:
         browser.evaluate(script)
-    time.sleep(1.0)  # past the start-up
+    time.sleep(3.0)  # past the start-up and the compiler's second pass over the program
     if walk:
         browser.key('ArrowRight', True, key_code=39)
     ticks = os.sysconf('SC_CLK_TCK')
     root = browser.process.pid
-    wakes = browser.evaluate('gamePage.state.wakes')
+    count = lambda: [browser.evaluate(f'{page}.state.{c}') for c in counters]
+    first = count()
     before, start = browser_ticks(root), time.time()
     time.sleep(seconds)
     after, end = browser_ticks(root), time.time()
-    wakes = browser.evaluate('gamePage.state.wakes') - wakes
+    moved = [b - a for a, b in zip(first, count())]
     if walk:
         browser.key('ArrowRight', False, key_code=39)
-    frames = browser.evaluate('gamePage.state.frames')
     kinds = {k: (after.get(k, 0) - before.get(k, 0)) / ticks for k in after}
-    return sum(kinds.values()), end - start, frames, kinds, wakes
+    return sum(kinds.values()), end - start, kinds, moved
+
+
+def report(name, cpu, wall, kinds, what):
+    print(f'{name}: {cpu:.2f} s of CPU in {wall:.2f} s: {100 * cpu / wall:.2f}% of one core, all '
+          f'browser processes ({what})')
+    shares = sorted(kinds.items(), key=lambda i: -i[1])
+    print('  by process: ' + ', '.join(f'{k} {100 * v / wall:.2f}%' for k, v in shares))
 
 
 def main():
@@ -117,6 +130,7 @@ def main():
     script = sys.argv[4] if len(sys.argv) > 4 else ''
 
     site = Site(site_dir)
+    floor_site = Site(os.path.join(TOP, 'bench', 'page_floor'))
     browser = Browser()
     try:
         times = first_frames(browser, site.url)
@@ -129,20 +143,33 @@ def main():
         for name, size, _ in sorted(entries, key=lambda e: -e[1]):
             print(f'  {size:8d}  {name}')
         browser.call('Network.setCacheDisabled', cacheDisabled=False)
+        shown = None
         for name, args, walk in (('page, game, Right held', '', True),
                                  ('page, editor, idle', '?args=-e', False)):
             browser.navigate(site.url + args)
             browser.wait_for('typeof gamePage !== "undefined" && '
                              'gamePage.state.firstFrameMs !== null', 30)
-            cpu, wall, frames, kinds, wakes = stretch_cpu(browser, seconds, walk, script)
-            print(f'{name}: {cpu:.2f} s of CPU in {wall:.2f} s: {100 * cpu / wall:.2f}% of one '
-                  f'core, all browser processes ({frames} frames put on the canvas, the '
-                  f'program woken {wakes / wall:.0f} times a second)')
-            shares = sorted(kinds.items(), key=lambda i: -i[1])
-            print('  by process: ' + ', '.join(f'{k} {100 * v / wall:.2f}%' for k, v in shares))
+            cpu, wall, kinds, (frames, wakes) = stretch_cpu(browser, seconds, walk, script)
+            report(name, cpu, wall, kinds, f'{frames / wall:.1f} pictures put on the canvas a '
+                   f'second, the program woken {wakes / wall:.0f} times a second')
+            if walk:
+                box = browser.evaluate('(() => { const r = document.getElementById("screen")'
+                                       '.getBoundingClientRect(); return [r.width, r.height, '
+                                       'gamePage.picture().height]; })()')
+                shown = (frames / wall, box)
+        rate, (width, height, lines) = shown
+        browser.navigate(floor_site.url +
+                         f'?rate={rate:.2f}&lines={lines}&width={width}&height={height}')
+        browser.wait_for('typeof floor !== "undefined" && floor.state.pictures > 0', 30)
+        cpu, wall, kinds, (pictures,) = stretch_cpu(browser, seconds, counters=('pictures',),
+                                                    page='floor')
+        report('pictures alone, as many as the walk showed', cpu, wall, kinds,
+               f'{pictures / wall:.1f} pictures a second, {lines} lines shown {width:.0f}x'
+               f'{height:.0f}, no program')
     finally:
         browser.close()
         site.close()
+        floor_site.close()
     if native != '-':
         subprocess.run(['bash', os.path.join(TOP, 'bench', 'window_cpu.sh'), native,
                         str(int(seconds))], check=True)

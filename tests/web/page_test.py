@@ -60,12 +60,11 @@ class Page:
     def frame(self):
         """The canvas as rows of RGB triples."""
         data = self.b.evaluate('''(() => {
-            const c = document.getElementById('screen');
-            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const picture = gamePage.picture(), d = picture.data;
             let s = '';
             for (let i = 0; i < d.length; i += 0x8000)
               s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-            return [c.height, btoa(s)];
+            return [picture.height, btoa(s)];
         })()''')
         lines, raw = data[0], base64.b64decode(data[1])
         return [[tuple(raw[(y * WIDTH + x) * 4:(y * WIDTH + x) * 4 + 3]) for x in range(WIDTH)]
@@ -87,7 +86,7 @@ class Page:
         """The page position at the centre of screen pixel (sx, sy)."""
         r = self.b.evaluate('''(() => {
             const c = document.getElementById('screen'), r = c.getBoundingClientRect();
-            return [r.left, r.top, r.width, r.height, c.height];
+            return [r.left, r.top, r.width, r.height, gamePage.picture().height];
         })()''')
         return r[0] + (sx + 0.5) * r[2] / WIDTH, r[1] + (sy + 0.5) * r[3] / r[4]
 
