@@ -36,13 +36,16 @@ const gamePage = (() => {
   let wakeUp = null, wakeTimer = 0;
 
   // The program wakes at its deadline: the browser holds a short sleep to a few
-  // milliseconds, and every event due by then is delivered at once, in order. A deadline
-  // beyond the reach of the browser's timers (which would fire at once) is a wait for
-  // input alone: the next event of the page wakes the program.
+  // milliseconds, and every event due by then is delivered at once, in order. The browser
+  // counts a timer's delay in whole milliseconds, cutting off the fraction, so the delay
+  // is rounded up: a timer that fired before the deadline would wake the program for
+  // nothing and leave it to sleep again, held to a few milliseconds, and it would see the
+  // retrace late. A deadline beyond the reach of the browser's timers (which would fire at
+  // once) is a wait for input alone: the next event of the page wakes the program.
   const LONGEST_TIMER_MS = 0x7FFFFFFF;
   function sleep(ms, resume) {
     wakeUp = resume;
-    if (ms <= LONGEST_TIMER_MS) wakeTimer = setTimeout(wake, Math.max(0, ms));
+    if (ms <= LONGEST_TIMER_MS) wakeTimer = setTimeout(wake, Math.max(0, Math.ceil(ms)));
   }
 
   // Resumes the suspended program now; it runs until it waits again (or ends).
