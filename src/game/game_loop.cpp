@@ -125,10 +125,7 @@ void advanceLevel() {
     levelDone = false;
 }
 
-void waitRetrace() {
-    waitRetraceBit(false);
-    waitRetraceBit(true);
-}
+void waitRetrace() { waitRetraceStart(); }
 
 void runGame() {
     startGame();

@@ -16,8 +16,9 @@ struct MachineConfig {
     bool xmsDriver = true;
     uint32_t xmsKB = 15 * 1024;
     // The host wakes at every timer tick and retrace edge even while the program waits for
-    // a retrace edge (waitRetraceBit) or for input alone (pollPointForInput), instead of
-    // delivering what fell due when it wakes: the program sees no difference.
+    // a retrace edge (waitRetraceBit, waitRetraceStart) or for input alone
+    // (pollPointForInput), instead of delivering what fell due when it wakes: the program
+    // sees no difference.
     bool wakeForEachTick = false;
     // Where the DOS files are. With no shipped folder, every name is looked up in the
     // current directory, as on the PC. An installed program has one: when the current

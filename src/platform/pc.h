@@ -133,6 +133,9 @@ void pollPointForInput();
 // `while (bool(inp(0x3DA) & 8) != set) {}`, which the machine can follow without waking
 // its host at every timer tick in between.
 void waitRetraceBit(bool set);
+// The start of the next retrace: waitRetraceBit(false), then waitRetraceBit(true), with
+// nothing of the program's own between the two.
+void waitRetraceStart();
 
 // ---------------------------------------------------------------------------------------
 // BIOS

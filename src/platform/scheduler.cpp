@@ -138,6 +138,21 @@ void waitRetraceBit(bool set) {
     }
 }
 
+// Where the bit already reads clear, the first half ends at its first read. The poll point
+// before that read would only wake the host at the next timer tick to run it: the second
+// half runs it, with the others, in their order, when it wakes at the retrace start, and
+// the program, which does nothing between the halves, sees no difference. A host woken at
+// every event keeps the two loops as written.
+void waitRetraceStart() {
+    if (!wakeForEachTick && !vgaRetraceBitNow()) {
+        uint8_t v = 0xFF;
+        vgaDevice.portIn(0x3DA, v);  // the read that ends the first half
+    } else {
+        waitRetraceBit(false);
+    }
+    waitRetraceBit(true);
+}
+
 // ---------------------------------------------------------------------------------------
 // Ports
 // ---------------------------------------------------------------------------------------

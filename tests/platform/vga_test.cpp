@@ -202,6 +202,37 @@ TEST_F(Vga, ARetraceSkippedByAPollStillReadsOnceAsStarted) {
     enableInterrupts();
 }
 
+// The wait for the next retrace start, on a host woken at every event (the two loops as
+// written) and on one that is not, with the program busy for a different time after each
+// start, so that the wait begins in the retrace, just after it, and anywhere in the frame,
+// over ten seconds: it ends at the same retrace starts, with the same timer ticks run
+// before it ends.
+int ticksSeen = 0;
+TEST(RetraceStart, EndsAtTheSameMomentsWithTheSameTicksWhetherTheHostWakesAtEachEventOrNot) {
+    std::vector<std::pair<uint64_t, int>> seen[2];
+    for (bool each : {true, false}) {
+        MachineConfig cfg;
+        cfg.wakeForEachTick = each;
+        machineReset(cfg);
+        enterUnchained240();
+        outp(0x43, 0x36);  // the timer at 291 Hz, as the game sets it
+        outp(0x40, 0x00);
+        outp(0x40, 0x10);
+        ticksSeen = 0;
+        setVector(0x1C, [] { ++ticksSeen; });
+        for (int i = 0; i < 600; ++i) {
+            waitRetraceStart();
+            seen[each].push_back({machineNow(), ticksSeen});
+            const uint64_t busyUs = uint64_t(i % 6) * 3100 + uint64_t(i % 5) * 20;
+            scriptedHost.waitUntil(scriptedHost.now() + busyUs * 1000);
+        }
+    }
+    EXPECT_EQ(seen[false], seen[true]);
+    const double frameNs = 1e9 / displayRefreshHz();
+    EXPECT_NEAR(double(seen[false][1].first - seen[false][0].first), frameNs, 2.0);
+    EXPECT_NEAR(seen[false].back().second, 2913, 20) << "the ticks of ten seconds ran all along";
+}
+
 TEST_F(Vga, ProtectBitGuardsTheTimingRegisters) {
     // The 240-line table ended with register 0x11 = 0xAC, which protects 0-7 again.
     setCrtc(0x06, 0x55);
