@@ -331,6 +331,13 @@ void presentRetrace() {
     if (!mustPresent && presentedChangeKnown && change == presentedChange) return;
     presentedChange = change;
     presentedChangeKnown = true;
+    if (dimmed) {
+        // A retrace that was already due when the pause began still runs, and may show
+        // another page: the darkened picture is made again from what the display shows.
+        mustPresent = true;
+        presentPausedFrame();
+        return;
+    }
     // The lines whose bytes changed; all of them with a new DAC, height or window. An
     // unchanged picture costs nothing more: the window keeps what it shows.
     if (takeChangedLines(shownScreen, mustPresent, changedLines)) present(lines);
