@@ -16,6 +16,9 @@ Usage: bench/web_page.py [SITE_DIR] [SECONDS] [NATIVE_BUILD_DIR] [SCRIPT]
        (defaults: build/web/site, 20, build; the native figures are left out when
        NATIVE_BUILD_DIR is "-"; SCRIPT, a line of JavaScript, runs in the page before each
        stretch, for experiments such as hiding the canvas)
+       bench/web_page.py --pictures RATE[,RATE...] [SECONDS]
+       (the bare page alone at each rate, 240 lines shown 640x480: the browser's cost of
+       a picture)
 """
 import os
 import statistics
@@ -123,7 +126,34 @@ def report(name, cpu, wall, kinds, what):
     print('  by process: ' + ', '.join(f'{k} {100 * v / wall:.2f}%' for k, v in shares))
 
 
+def pictures_alone(browser, floor_site, seconds, rate, width, height, lines, name=None):
+    browser.navigate(floor_site.url +
+                     f'?rate={rate:.2f}&lines={lines}&width={width}&height={height}')
+    browser.wait_for('typeof floor !== "undefined" && floor.state.pictures > 0', 30)
+    cpu, wall, kinds, (pictures,) = stretch_cpu(browser, seconds, counters=('pictures',),
+                                                page='floor')
+    report(name or f'pictures alone, {rate:g} a second', cpu, wall, kinds,
+           f'{pictures / wall:.1f} pictures a second, {lines} lines shown {width:.0f}x'
+           f'{height:.0f}, no program')
+
+
+def rates_alone(rates, seconds):
+    """The bare page alone at each of the rates: what the browser spends on a picture."""
+    floor_site = Site(os.path.join(TOP, 'bench', 'page_floor'))
+    browser = Browser()
+    try:
+        for rate in rates:
+            pictures_alone(browser, floor_site, seconds, rate, 640, 480, 240)
+    finally:
+        browser.close()
+        floor_site.close()
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == '--pictures':
+        rates_alone([float(r) for r in sys.argv[2].split(',')],
+                    float(sys.argv[3]) if len(sys.argv) > 3 else 20)
+        return
     site_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(TOP, 'build', 'web', 'site')
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
     native = sys.argv[3] if len(sys.argv) > 3 else os.path.join(TOP, 'build')
@@ -153,19 +183,14 @@ def main():
             report(name, cpu, wall, kinds, f'{frames / wall:.1f} pictures put on the canvas a '
                    f'second, the program woken {wakes / wall:.0f} times a second')
             if walk:
-                box = browser.evaluate('(() => { const r = document.getElementById("screen")'
-                                       '.getBoundingClientRect(); return [r.width, r.height, '
-                                       'gamePage.picture().height]; })()')
+                box = browser.evaluate('(() => { const c = document.getElementById("screen"), '
+                                       'r = c.getBoundingClientRect(); return [r.width, r.height, '
+                                       'gamePage.picture ? gamePage.picture().height : c.height]; '
+                                       '})()')
                 shown = (frames / wall, box)
-        rate, (width, height, lines) = shown
-        browser.navigate(floor_site.url +
-                         f'?rate={rate:.2f}&lines={lines}&width={width}&height={height}')
-        browser.wait_for('typeof floor !== "undefined" && floor.state.pictures > 0', 30)
-        cpu, wall, kinds, (pictures,) = stretch_cpu(browser, seconds, counters=('pictures',),
-                                                    page='floor')
-        report('pictures alone, as many as the walk showed', cpu, wall, kinds,
-               f'{pictures / wall:.1f} pictures a second, {lines} lines shown {width:.0f}x'
-               f'{height:.0f}, no program')
+        rate, box = shown
+        pictures_alone(browser, floor_site, seconds, rate, *box,
+                       name='pictures alone, as many as the walk showed')
     finally:
         browser.close()
         site.close()
