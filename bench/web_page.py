@@ -5,12 +5,14 @@ loopback by the project's static server:
 - the time from navigation to the first frame of the game (the page's own mark at the
   first picture it puts on the canvas), over several fresh loads with the cache off;
 - what the page transfers on its first load (page, script, program, data), by file;
-- the CPU of all the browser's processes while the hero walks (Right held) for a stretch
-  of seconds, and with the editor left idle, and then, in the same run, the desktop
-  program's figures for the same two from bench/window_cpu.sh;
-- the browser's own share of the walk: a bare page (bench/page_floor/) that puts pictures
-  of the same size on a canvas drawn the same way, as many a second as the game's page
-  showed during the walk, with no program behind it.
+- the CPU of all the browser's processes for a stretch of seconds with Right held (the
+  hero walks to the first lamp of level 0 and stands there), with the hero walking back
+  and forth (Right and Left in turn, 2.4 s each), and with the editor left idle, and then,
+  in the same run, the desktop program's figures for the same three from
+  bench/window_cpu.sh;
+- the browser's own share of each game stretch: a bare page (bench/page_floor/) that puts
+  pictures of the same size on a canvas drawn the same way, as many a second as the game's
+  page showed in the stretch, with no program behind it.
 
 Usage: bench/web_page.py [SITE_DIR] [SECONDS] [NATIVE_BUILD_DIR] [SCRIPT]
        (defaults: build/web/site, 20, build; the native figures are left out when
@@ -94,27 +96,47 @@ def transferred(browser):
     return entries
 
 
-def stretch_cpu(browser, seconds, walk=False, script='', counters=('frames', 'wakes'),
+RIGHT, LEFT = ('ArrowRight', 39), ('ArrowLeft', 37)
+LEG_SECONDS = 2.4  # a leg of the walk back and forth: from the start of level 0 to the lamp
+
+
+def walk_back_and_forth(browser, seconds):
+    """Right and Left in turn for the stretch, as bench/window_cpu.sh walks the hero."""
+    end = time.time() + seconds
+    leg = 0
+    while time.time() < end:
+        code, key_code = RIGHT if leg % 2 == 0 else LEFT
+        browser.key(code, True, key_code=key_code)
+        time.sleep(max(0.0, min(LEG_SECONDS, end - time.time())))
+        browser.key(code, False, key_code=key_code)
+        leg += 1
+
+
+def stretch_cpu(browser, seconds, walk=None, script='', counters=('frames', 'wakes'),
                 page='gamePage'):
     """CPU of the browser's processes over a stretch of seconds, by kind of process, and
-    how far the page's counters moved in it."""
+    how far the page's counters moved in it. walk: None, 'right' (Right held) or 'both'
+    (the walk back and forth)."""
     browser.call('Page.bringToFront')
     browser.evaluate('document.getElementById("stage") && document.getElementById("stage").focus()')
     if script:
         browser.evaluate(script)
     time.sleep(3.0)  # past the start-up and the compiler's second pass over the program
-    if walk:
-        browser.key('ArrowRight', True, key_code=39)
+    if walk == 'right':
+        browser.key(RIGHT[0], True, key_code=RIGHT[1])
     ticks = os.sysconf('SC_CLK_TCK')
     root = browser.process.pid
     count = lambda: [browser.evaluate(f'{page}.state.{c}') for c in counters]
     first = count()
     before, start = browser_ticks(root), time.time()
-    time.sleep(seconds)
+    if walk == 'both':
+        walk_back_and_forth(browser, seconds)
+    else:
+        time.sleep(seconds)
     after, end = browser_ticks(root), time.time()
     moved = [b - a for a, b in zip(first, count())]
-    if walk:
-        browser.key('ArrowRight', False, key_code=39)
+    if walk == 'right':
+        browser.key(RIGHT[0], False, key_code=RIGHT[1])
     kinds = {k: (after.get(k, 0) - before.get(k, 0)) / ticks for k in after}
     return sum(kinds.values()), end - start, kinds, moved
 
@@ -173,9 +195,10 @@ def main():
         for name, size, _ in sorted(entries, key=lambda e: -e[1]):
             print(f'  {size:8d}  {name}')
         browser.call('Network.setCacheDisabled', cacheDisabled=False)
-        shown = None
-        for name, args, walk in (('page, game, Right held', '', True),
-                                 ('page, editor, idle', '?args=-e', False)):
+        shown = []
+        for name, args, walk in (('page, game, Right held', '', 'right'),
+                                 ('page, game, walking back and forth', '', 'both'),
+                                 ('page, editor, idle', '?args=-e', None)):
             browser.navigate(site.url + args)
             browser.wait_for('typeof gamePage !== "undefined" && '
                              'gamePage.state.firstFrameMs !== null', 30)
@@ -187,10 +210,10 @@ def main():
                                        'r = c.getBoundingClientRect(); return [r.width, r.height, '
                                        'gamePage.picture ? gamePage.picture().height : c.height]; '
                                        '})()')
-                shown = (frames / wall, box)
-        rate, box = shown
-        pictures_alone(browser, floor_site, seconds, rate, *box,
-                       name='pictures alone, as many as the walk showed')
+                shown.append((name[len('page, game, '):], frames / wall, box))
+        for what, rate, box in shown:
+            pictures_alone(browser, floor_site, seconds, rate, *box,
+                           name=f'pictures alone, as many as the game showed ({what})')
     finally:
         browser.close()
         site.close()

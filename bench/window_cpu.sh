@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # CPU use of the real program in a window on a virtual X display (Xvfb): the game with
-# Right held for a stretch of seconds, and the editor left idle. Reads the process's user
-# and system time from /proc/<pid>/stat before and after the stretch and prints them as a
-# share of one core.
+# Right held for a stretch of seconds (the hero walks from the start of level 0 to the
+# first lamp, about 3 s, and stands there), the game with the hero walking back and forth
+# (Right and Left in turn, 2.4 s each: between the start and the lamp, the view scrolling
+# all the time), and the editor left idle. Reads the process's user and system time from
+# /proc/<pid>/stat before and after the stretch and prints them as a share of one core.
 #
 #   bench/window_cpu.sh [build directory] [seconds]     (defaults: build, 20)
 #
@@ -15,14 +17,33 @@ source "$(dirname "$0")/xvfb.sh"
 ticks="$(getconf CLK_TCK)"
 cpuTicks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-# measure NAME KEY ARGS...: starts the program, waits for its window, holds KEY (or
-# nothing for "-"), and prints the CPU share over the stretch.
+# The walk back and forth, in the background until stopped.
+walker=""
+startWalking() {
+    (while :; do
+        xdotool keydown Right; sleep 2.4; xdotool keyup Right
+        xdotool keydown Left; sleep 2.4; xdotool keyup Left
+    done) &
+    walker=$!
+}
+stopWalking() {
+    kill "$walker" 2>/dev/null || true
+    wait "$walker" 2>/dev/null || true
+    xdotool keyup Right keyup Left
+}
+
+# measure NAME KEY ARGS...: starts the program, waits for its window, holds KEY (nothing
+# for "-", the walk back and forth for "walk"), and prints the CPU share over the stretch.
 measure() {
     local name="$1" key="$2"
     shift 2
     startInWindow "$work/$name.out" "$game" "$@"
     sleep 1  # past the start-up
-    [ "$key" != "-" ] && xdotool keydown "$key"
+    case "$key" in
+    -) ;;
+    walk) startWalking ;;
+    *) xdotool keydown "$key" ;;
+    esac
     local before after xBefore xAfter start end
     before="$(cpuTicks "$gamePid")"
     xBefore="$(cpuTicks "$xvfb")"
@@ -31,7 +52,11 @@ measure() {
     after="$(cpuTicks "$gamePid")"
     xAfter="$(cpuTicks "$xvfb")"
     end="$(date +%s.%N)"
-    [ "$key" != "-" ] && xdotool keyup "$key"
+    case "$key" in
+    -) ;;
+    walk) stopWalking ;;
+    *) xdotool keyup "$key" ;;
+    esac
     awk -v n="$name" -v b="$before" -v a="$after" -v xb="$xBefore" -v xa="$xAfter" -v t="$ticks" \
         -v s="$start" -v e="$end" 'BEGIN {
         cpu = (a - b) / t; x = (xa - xb) / t; wall = e - s;
@@ -41,4 +66,5 @@ measure() {
 }
 
 measure "game, Right held" Right
+measure "game, walking back and forth" walk
 measure "editor, idle" - -e
