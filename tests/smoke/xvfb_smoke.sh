@@ -178,6 +178,20 @@ window_point() {  # sx sy lines -> wx wy
         printf "%d %d\n", ox + (sx + 0.5) * 320 * k / 320, oy + (sy + 0.5) * 240 * k / lines }'
 }
 
+# point_at SX SY [LINES]: the pointer to the window's place of screen pixel (SX, SY) of a
+# LINES-line screen (240 when not given), which wx and wy then hold.
+point_at() {
+    read -r wx wy < <(window_point "$1" "$2" "${3:-240}")
+    xdotool mousemove --window "$window" "$wx" "$wy"
+}
+
+# The root window into $SMOKE_CAPTURE, when asked for and ImageMagick's import is there.
+capture() {
+    if [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1; then
+        import -window root "$SMOKE_CAPTURE"
+    fi
+}
+
 hold_esc() {
     xdotool keydown Escape
     sleep 1
@@ -195,9 +209,7 @@ case "$case_name" in
         sleep 0.3
         xdotool mousemove --window "$window" "$wx" "$wy"
         sleep 0.5
-        if [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1; then
-            import -window root "$SMOKE_CAPTURE"
-        fi
+        capture
         # B held while the focus goes elsewhere (the pointer off the window, the focus to
         # the root window): the window must let it go; its release goes to the root.
         xdotool keydown b
@@ -223,11 +235,9 @@ case "$case_name" in
                 fail "the window does not show the frame $1: $(head -n6 "$work/match")"
         }
         matches "at the start"
-        read -r wx wy < <(window_point 100 50 "$lines")
-        xdotool mousemove --window "$window" "$wx" "$wy"
+        point_at 100 50 "$lines"
         matches "with the cross at 100,50"
-        read -r wx wy < <(window_point 230 170 "$lines")
-        xdotool mousemove --window "$window" "$wx" "$wy"
+        point_at 230 170 "$lines"
         matches "with the cross moved to 230,170"
         xdotool key a
         matches "after a key"
@@ -235,20 +245,16 @@ case "$case_name" in
         ;;
     game | installed | installed-editor)
         xdotool key Right
-        read -r wx wy < <(window_point 200 100 240)
-        xdotool mousemove --window "$window" "$wx" "$wy"
+        point_at 200 100
         sleep 1
-        [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1 &&
-            import -window root "$SMOKE_CAPTURE"
+        capture
         hold_esc
         ;;
     editor)
-        read -r wx wy < <(window_point 120 60 240)
-        xdotool mousemove --window "$window" "$wx" "$wy"
+        point_at 120 60
         xdotool key a
         sleep 1
-        [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1 &&
-            import -window root "$SMOKE_CAPTURE"
+        capture
         hold_esc
         ;;
     pause)
@@ -328,23 +334,19 @@ case "$case_name" in
     editor-close)
         # On the help pages (the HELP button of the bar), where Esc turns the page: closing
         # must still get through every page and end the editor.
-        read -r wx wy < <(window_point 185 212 240)
-        xdotool mousemove --window "$window" "$wx" "$wy"
+        point_at 185 212
         sleep 0.3
         xdotool click 1
         sleep 1
-        [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1 &&
-            import -window root "$SMOKE_CAPTURE"
+        capture
         "$closer" "$window" || fail "the window could not be asked to close"
         ;;
     editor-signal)
-        read -r wx wy < <(window_point 120 60 240)
-        xdotool mousemove --window "$window" "$wx" "$wy"
+        point_at 120 60
         sleep 0.3
         xdotool click 1
         sleep 0.5
-        read -r wx wy < <(window_point 185 212 240)
-        xdotool mousemove --window "$window" "$wx" "$wy"
+        point_at 185 212
         sleep 0.3
         xdotool click 1
         sleep 1
