@@ -11,6 +11,10 @@
 // the program at once and marks the window as closing: as for a closed window, Esc is held
 // until the program leaves graphics, and the clock runs without sleeping, so the editor's
 // save runs to its end before the page goes away.
+//
+// The page can pause the program around it (the Pause key, the tab hidden): the machine's
+// clock stands still meanwhile, so nothing falls due and nothing is owed afterwards, and
+// the program hears no input; when the pause ends it hears what changed meanwhile.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -29,6 +33,8 @@ constexpr int kScreenWidth = 320;
 // the page must not hang on a program that does not end.
 constexpr double kClosingLimitMs = 3000;
 constexpr uint64_t kLongestJumpNs = 1000000000;
+// A sleep beyond the reach of the page's timers: it ends at the page's next event.
+constexpr double kWaitForInput = 1e12;
 
 // The events of the page's queue, as the page writes them: a kind and three numbers.
 enum EventKind : int32_t {
@@ -38,6 +44,7 @@ enum EventKind : int32_t {
     kFocusLost = 4,  // every held key and button is let go
     kStageSize = 5,  // width, height of the stage in device pixels
     kClosing = 6,    // the tab is being closed or reloaded
+    kPause = 7,      // the page's pause begins (1) or ends (0)
 };
 constexpr int kEventInts = 4;
 constexpr int kQueueEvents = 256;
@@ -66,6 +73,15 @@ int stageW = kScreenWidth * 2, stageH = 240 * 2;
 // Input.
 ScreenPointer pointer;
 uint8_t buttonBits = 0;
+
+// The pause, and the input the page reported meanwhile: what the program hears when it
+// ends.
+bool paused = false;
+double pausedBeforeMs = 0;  // real time spent paused in earlier pauses
+double pauseBeganMs = 0;
+std::vector<uint16_t> heldKeys;  // the keys the page has down, paused or not
+int pausedPointerX = -1, pausedPointerY = -1;
+uint8_t pausedButtons = 0;
 
 // Closing.
 bool closing = false;
@@ -116,13 +132,22 @@ void releaseEverything() {
 }
 
 void keyEvent(uint16_t key, bool down) {
+    if (key == 0) return;
+    const auto at = std::find(heldKeys.begin(), heldKeys.end(), key);
+    if (down && at == heldKeys.end()) heldKeys.push_back(key);
+    if (!down && at != heldKeys.end()) heldKeys.erase(at);
     // Only changes reach the keyboard; it makes its own typematic repeat.
-    if (key == 0 || down == keyboardKeyHeld(key)) return;
+    if (paused || down == keyboardKeyHeld(key)) return;
     keyboardKeyEvent(key, down);
 }
 
 // A stage position (in device pixels) is the pixel's centre on the screen.
 void pointerMoved(int px, int py) {
+    if (paused) {
+        pausedPointerX = px;
+        pausedPointerY = py;
+        return;
+    }
     int sx, sy;
     drawableToScreen(screenViewport(stageW, stageH), px + 0.5, py + 0.5, screenHeight(), sx, sy);
     pointerMovedTo(pointer, sx, sy);
@@ -130,9 +155,41 @@ void pointerMoved(int px, int py) {
 
 void buttonsEvent(uint8_t bits) {
     bits &= 7;
-    if (bits == buttonBits) return;
+    if (paused) pausedButtons = bits;
+    if (paused || bits == buttonBits) return;
     buttonBits = bits;
     mouseButtonsChanged(bits);
+}
+
+void focusLost() {
+    heldKeys.clear();
+    pausedButtons = 0;
+    if (!paused) releaseEverything();
+}
+
+// The pause ends: the program hears the keys and buttons that changed meanwhile and where
+// the pointer went.
+void catchUpInput() {
+    for (const PcKey& k : pcKeys()) {
+        const bool held = std::find(heldKeys.begin(), heldKeys.end(), k.make) != heldKeys.end();
+        if (k.make != 0 && held != keyboardKeyHeld(k.make)) keyboardKeyEvent(k.make, held);
+    }
+    if (pausedPointerX >= 0) pointerMoved(pausedPointerX, pausedPointerY);
+    pausedPointerX = pausedPointerY = -1;
+    buttonsEvent(pausedButtons);
+}
+
+void setPause(bool on) {
+    if (on == paused || (on && (!graphicsShown || closing))) return;
+    const double ms = pageClock();
+    if (on) {
+        pauseBeganMs = ms;
+        pausedButtons = buttonBits;
+    } else {
+        pausedBeforeMs += ms - pauseBeganMs;
+    }
+    paused = on;
+    if (!on) catchUpInput();
 }
 
 // Closing the tab is a held Esc, once the program is in graphics.
@@ -145,7 +202,7 @@ void handleEvent(const int32_t* e) {
     case kKey: keyEvent(uint16_t(e[1]), e[2] != 0); break;
     case kPointer: pointerMoved(e[1], e[2]); break;
     case kButtons: buttonsEvent(uint8_t(e[1])); break;
-    case kFocusLost: releaseEverything(); break;
+    case kFocusLost: focusLost(); break;
     case kStageSize:
         stageW = std::max(e[1], 1);
         stageH = std::max(e[2], 1);
@@ -154,8 +211,10 @@ void handleEvent(const int32_t* e) {
     case kClosing:
         if (!closing) closingSinceMs = pageClock();
         closing = true;
+        setPause(false);  // the program must run to its end in order
         startQuit();
         break;
+    case kPause: setPause(e[1] != 0); break;
     default: break;
     }
 }
@@ -177,12 +236,20 @@ uint64_t webNow() {
             if (k.code[0] != '\0') pageKeyName(k.code, k.make);
         pageConnect(const_cast<int32_t*>(&eventsWaiting), eventBuffer, kQueueEvents);
     }
-    const uint64_t now = uint64_t(std::max(0.0, ms - clockOriginMs) * 1e6) + skippedNs;
+    const double pausedMs = pausedBeforeMs + (paused ? ms - pauseBeganMs : 0);
+    const uint64_t now =
+        uint64_t(std::max(0.0, ms - clockOriginMs - pausedMs) * 1e6) + skippedNs;
     lastNow = std::max(lastNow, now);  // the clock never runs backwards
     return lastNow;
 }
 
 void webWaitUntil(uint64_t deadline) {
+    // Paused, the machine's clock stands: the wait lasts until the pause ends, and the page
+    // wakes the program at each of its events.
+    while (paused) {
+        pageSleep(kWaitForInput);
+        if (eventsWaiting != 0) drainEvents();
+    }
     const uint64_t now = webNow();
     if (deadline > now) {
         if (closing && pageClock() - closingSinceMs < kClosingLimitMs) {
@@ -205,6 +272,7 @@ void webPumpInput() {
 }
 
 void webDisplayMode(bool graphics) {
+    setPause(false);
     if (!graphics) {
         machineLetGoOfEsc();
         if (graphicsShown) releaseEverything();

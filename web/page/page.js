@@ -13,7 +13,7 @@ const gamePage = (() => {
   const LEVELS = 'game.lvl';
   const PENDING_KEY = 'game.lvl waiting for storage';  // a copy saved while the page closed
   // The web host's event kinds.
-  const KEY = 1, POINTER = 2, BUTTONS = 3, FOCUS_LOST = 4, STAGE_SIZE = 5, CLOSING = 6;
+  const KEY = 1, POINTER = 2, BUTTONS = 3, FOCUS_LOST = 4, STAGE_SIZE = 5, CLOSING = 6, PAUSE = 7;
 
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen'), consolePanel = $('console');
@@ -24,7 +24,7 @@ const gamePage = (() => {
   const context = surface.getContext('2d', {alpha: false});
 
   let module = null, FS = null;
-  let running = false, exitCode = null;
+  let running = false, exitCode = null, closing = false;
   let shippedLevels = null;
   let imageData = null;
   const state = {firstFrameMs: null, frames: 0, wakes: 0, startedMs: null};
@@ -82,6 +82,42 @@ const gamePage = (() => {
     document.body.classList.toggle('graphics', !!graphics);
     document.body.classList.toggle('text', !graphics);
     if (graphics) stage.focus();
+    // The host ends a pause when the display changes; the Pause key's pause ends with it.
+    pausedByKey = false;
+    pauseSent = false;
+    showPause();
+  }
+
+  // ---- The pause around the program ----
+  // The Pause key (and the pad's Start button, through togglePause) starts and ends it; the
+  // tab being hidden starts it and its coming back ends that one. Meanwhile the machine's
+  // clock stands still, the picture is darkened and "PAUSED" stands over it.
+  let pausedByKey = false, pausedByHiding = false, pauseSent = false;
+
+  function pauseWanted() {
+    return (pausedByKey || pausedByHiding) && running && !closing &&
+           document.body.classList.contains('graphics');
+  }
+
+  function showPause() {
+    const on = pauseWanted();
+    if (on !== pauseSent) {
+      pauseSent = on;
+      push(PAUSE, on ? 1 : 0);
+    }
+    document.body.classList.toggle('paused', on);
+    $('paused').hidden = !on;
+  }
+
+  function togglePause() {
+    if (pauseWanted()) pausedByKey = pausedByHiding = false;  // the key ends any pause
+    else pausedByKey = true;
+    showPause();
+  }
+
+  function visibilityChanged() {
+    pausedByHiding = document.hidden;
+    showPause();
   }
 
   function placeCanvas(x, y, w, h) {
@@ -118,6 +154,7 @@ const gamePage = (() => {
 
   function ended(code) {
     running = false;
+    showPause();
     exitCode = code;
     document.body.classList.add('ended');
     $('ended-text').textContent = `The program ended with exit code ${code}.`;
@@ -171,6 +208,11 @@ const gamePage = (() => {
 
   function keyEvent(e) {
     const down = e.type === 'keydown';
+    if (e.code === 'Pause') {  // the page's key: the program never sees it
+      e.preventDefault();
+      if (down && !e.repeat) togglePause();
+      return;
+    }
     if (e.code === 'Enter' || e.code === 'NumpadEnter') {
       if (down && e.altKey) {
         e.preventDefault();
@@ -285,7 +327,9 @@ const gamePage = (() => {
   // editor saves), and what the store has not confirmed yet is kept where it can be
   // written at once, to be moved into the store at the next visit.
   function closeNow() {
-    if (running) push(CLOSING);
+    if (running && !closing) push(CLOSING);
+    closing = true;
+    showPause();
     checkLevels();
     if (stored && !sameBytes(stored, storedConfirmed)) {
       try {
@@ -418,7 +462,10 @@ const gamePage = (() => {
   stage.addEventListener('keyup', keyEvent);
   stage.addEventListener('blur', focusLost);
   window.addEventListener('blur', focusLost);
-  document.addEventListener('visibilitychange', () => { if (document.hidden) focusLost(); });
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) focusLost();
+    visibilityChanged();
+  });
   for (const type of ['pointermove', 'pointerdown', 'pointerup'])
     stage.addEventListener(type, pointerEvent);
   stage.addEventListener('pointerdown', (e) => {
@@ -441,6 +488,6 @@ const gamePage = (() => {
   });
   $('again').addEventListener('click', () => location.reload());
 
-  return {start, state, consoleText, picture, get running() { return running; },
-          get exitCode() { return exitCode; }, close: closeNow};
+  return {start, state, consoleText, picture, togglePause, get paused() { return pauseSent; },
+          get running() { return running; }, get exitCode() { return exitCode; }, close: closeNow};
 })();
