@@ -10,10 +10,10 @@
 #include "graphics/images.h"
 #include "graphics/library.h"
 #include "graphics/text.h"
+#include "hosts/scripted/scripted.h"
 #include "kvt_writer.h"
+#include "machine/machine.h"
 #include "packer.h"
-#include "platform/machine.h"
-#include "platform/scripted.h"
 #include "reference.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/scripted.h"
+#include "hosts/scripted/scripted.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
 
 namespace {
 

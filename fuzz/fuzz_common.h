@@ -11,8 +11,8 @@
 
 #include "graphics/images.h"
 #include "graphics/library.h"
-#include "platform/machine.h"
-#include "platform/scripted.h"
+#include "hosts/scripted/scripted.h"
+#include "machine/machine.h"
 
 inline void fuzzEnterScratchDir() {
     static bool done = false;

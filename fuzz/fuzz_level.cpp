@@ -9,7 +9,7 @@
 #include "game/world.h"
 #include "game/world_tick.h"
 #include "input/keyboard.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 #ifndef SOURCE_DIR
 #define SOURCE_DIR "."

@@ -2,9 +2,9 @@
 // shipped folder beside its command and keeps the levels in the user's data folder,
 // unless it is started in a folder that holds its data (how the build runs it).
 #include "app/program.h"
-#include "platform/host_sdl.h"
-#include "platform/machine.h"
-#include "platform/user_folders.h"
+#include "hosts/sdl/host_sdl.h"
+#include "machine/machine.h"
+#include "os/posix/user_folders.h"
 #include "product.h"
 
 int main(int argc, char** argv) {

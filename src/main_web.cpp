@@ -1,7 +1,7 @@
 // The product in a web page: the program on the page's host.
 #include "app/program.h"
-#include "platform/host_web.h"
-#include "platform/machine.h"
+#include "hosts/web/host_web.h"
+#include "machine/machine.h"
 
 int main(int argc, char** argv) {
     MachineConfig cfg;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/png_writer.h"
 #include "indexed_png.h"
-#include "platform/png_writer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "graphics/internal.h"
 #include "graphics/library.h"
 #include "graphics/text.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/scripted.h"
+#include "hosts/scripted/scripted.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -15,7 +15,7 @@
 
 #include "graphics/images.h"
 #include "graphics/packed.h"
-#include "platform/scripted.h"
+#include "hosts/scripted/scripted.h"
 
 namespace {
 

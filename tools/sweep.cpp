@@ -25,11 +25,11 @@
 #include "game/world.h"
 #include "graphics/images.h"
 #include "graphics/library.h"
+#include "hosts/scripted/scripted.h"
 #include "input/keyboard.h"
 #include "level_file.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/scripted.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
 
 namespace {
 

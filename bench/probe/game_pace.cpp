@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "hosts/sdl/host_sdl.h"
 #include "input/timer.h"
-#include "platform/host_sdl.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // it into the exit procedures; only the top of the program and its tests include it.
 #pragma once
 
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 extern ExitProcedure rememberedExitProc;
 void fatalExitHandler();

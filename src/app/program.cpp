@@ -15,7 +15,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/timer.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 #include "shell/switches.h"
 #include "shell/texts.h"
 

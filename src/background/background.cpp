@@ -7,7 +7,7 @@
 
 #include "background/xms.h"
 #include "graphics/library.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 bool backgroundLoaded = false;
 uint16_t backgroundHandle = 0;

@@ -16,7 +16,7 @@
 #include "graphics/text.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 #include "shell/switches.h"
 #include "shell/texts.h"
 

@@ -17,7 +17,7 @@
 #include "graphics/text.h"
 #include "input/keyboard.h"
 #include "input/timer.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 #include "shell/switches.h"
 #include "shell/texts.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 LevelRecord currentLevel;
 uint8_t levelNumber = 0;

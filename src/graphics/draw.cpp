@@ -9,7 +9,7 @@
 #include "graphics/internal.h"
 #include "graphics/library.h"
 #include "graphics/packed.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "graphics/internal.h"
 #include "graphics/packed.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 ImageRecord* ImageTable = nullptr;
 uint8_t loadedPalette[768] = {};

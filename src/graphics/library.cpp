@@ -8,7 +8,7 @@
 #include "graphics/images.h"
 #include "graphics/internal.h"
 #include "graphics/packed.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 bool libraryDisabled = false;
 uint8_t graphicsActive = 0;

@@ -8,7 +8,7 @@
 #include "graphics/images.h"
 #include "graphics/internal.h"
 #include "graphics/library.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 void plotPixel(int16_t x, int16_t y) {
     // Single pixels stop one short of the clip limits; negative coordinates taken as

@@ -9,7 +9,7 @@
 #include "input/keyboard_mouse.h"
 #include "input/mouse.h"
 #include "input/timer.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 // ---------------------------------------------------------------------------------------
 // State

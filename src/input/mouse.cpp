@@ -8,7 +8,7 @@
 #include "graphics/draw.h"
 #include "graphics/library.h"
 #include "input/key_state.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 // ---------------------------------------------------------------------------------------
 // State

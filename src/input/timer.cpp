@@ -8,7 +8,7 @@
 
 #include "input/keyboard_mouse.h"
 #include "input/mouse.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 
 // ---------------------------------------------------------------------------------------
 // State

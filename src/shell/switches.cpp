@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/pc.h"
+#include "machine/pc.h"
 #include "product.h"
 
 bool editorMode = false;

@@ -12,10 +12,10 @@
 #include "background/background.h"
 #include "background/xms.h"
 #include "graphics/library.h"
+#include "hosts/scripted/scripted.h"
 #include "ibg_writer.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/scripted.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 #include "game/world_tick.h"
 #include "graphics/images.h"
 #include "graphics/library.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/scripted.h"
+#include "hosts/scripted/scripted.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
 
 TEST(ShippedArt, FlyBombsFallClearOfTheFlyAndDamageAHouse) {
     machineReset(MachineConfig{});

@@ -20,9 +20,9 @@
 #include "data_build.h"
 #include "game/level.h"
 #include "game/world.h"
+#include "hosts/scripted/scripted.h"
 #include "level_file.h"
-#include "platform/machine.h"
-#include "platform/scripted.h"
+#include "machine/machine.h"
 
 namespace fs = std::filesystem;
 

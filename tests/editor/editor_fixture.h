@@ -16,8 +16,8 @@
 
 #include "app/program.h"
 #include "game/level.h"
+#include "hosts/scripted/scripted.h"
 #include "kvt_writer.h"
-#include "platform/scripted.h"
 
 namespace editortest {
 

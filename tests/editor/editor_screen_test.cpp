@@ -4,8 +4,8 @@
 #include "editor/editor_screen.h"
 #include "graphics/library.h"
 #include "graphics/text.h"
-#include "platform/machine.h"
-#include "platform/scripted.h"
+#include "hosts/scripted/scripted.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "game/sprites.h"
 #include "game/world.h"
 #include "graphics/images.h"
+#include "hosts/scripted/scripted.h"
 #include "input/keyboard.h"
 #include "kvt_writer.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/scripted.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
 #include "shell/switches.h"
 
 namespace gametest {

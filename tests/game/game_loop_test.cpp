@@ -19,9 +19,9 @@
 #include "game/world.h"
 #include "game_fixture.h"
 #include "graphics/library.h"
+#include "hosts/scripted/scripted.h"
 #include "input/timer.h"
 #include "kvt_writer.h"
-#include "platform/scripted.h"
 
 namespace fs = std::filesystem;
 

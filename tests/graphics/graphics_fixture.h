@@ -15,10 +15,10 @@
 #include "graphics/images.h"
 #include "graphics/internal.h"
 #include "graphics/library.h"
+#include "hosts/scripted/scripted.h"
 #include "kvt_writer.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/scripted.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
 
 // Pixel (x, y) of a page: plane x mod 4, byte page x 19,200 + 80 y + x div 4.
 inline uint8_t pixelAt(int page, int x, int y) {

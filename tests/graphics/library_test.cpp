@@ -1,7 +1,7 @@
 // Display modes, video pages, the palette and the library's lifecycle.
 #include "graphics/text.h"
 #include "graphics_fixture.h"
-#include "platform/scripted.h"
+#include "hosts/scripted/scripted.h"
 
 namespace {
 

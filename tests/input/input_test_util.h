@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "hosts/scripted/scripted.h"
 #include "input/keyboard.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/scripted.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
 
 constexpr uint64_t kNsPerMs = 1000000;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/scripted/scripted.h"
 #include "input/keyboard.h"
 #include "input/timer.h"
 #include "input_test_util.h"
-#include "platform/scripted.h"
 
 namespace {
 

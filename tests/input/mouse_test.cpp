@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "graphics/library.h"
+#include "hosts/scripted/scripted.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/timer.h"
 #include "input_test_util.h"
-#include "platform/scripted.h"
 
 namespace {
 

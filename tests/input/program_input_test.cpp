@@ -11,12 +11,12 @@
 
 #include "app/program.h"
 #include "graphics/library.h"
+#include "hosts/scripted/scripted.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/timer.h"
 #include "kvt_writer.h"
-#include "platform/pc.h"
-#include "platform/scripted.h"
+#include "machine/pc.h"
 
 namespace {
 

@@ -22,55 +22,26 @@ namespace {
 
 // ---- The layers ---------------------------------------------------------------------------
 
-// Ranks from the bottom. Folders of one rank may not include each other; a folder includes
-// only from ranks below its own, and from itself.
-constexpr int kPlatformTop = 9;
+// Ranks of the folders, from the bottom. Folders of one rank may not include each other; a
+// folder includes only from ranks below its own, and from itself. "hosts/*" and "os/*" stand
+// for every host and every operating system, so that a new one is a folder and nothing more.
+//   the machine: its interfaces and core, the devices, the BIOS and DOS services, the
+//   scheduler and the power-on; the operating systems; what the hosts share, the hosts;
+//   the program's subsystems; the product's main on each host.
 const std::map<std::string, int> kFolderRank = {
-    {"shell", 10}, {"graphics", 10}, {"input", 11}, {"background", 11},
-    {"game", 12},  {"editor", 13},   {"app", 14},
+    {"machine", 0},      {"machine/devices", 1}, {"machine/bios", 2},
+    {"machine/dos", 2},  {"machine/run", 3},     {"os/*", 4},
+    {"hosts/common", 5}, {"hosts/*", 6},         {"shell", 10},
+    {"graphics", 10},    {"input", 11},          {"background", 11},
+    {"game", 12},        {"editor", 13},         {"app", 14},
 };
 constexpr int kMainRank = 15;  // src/main*.cpp, the product on each of its hosts
 
-// Where a platform file may be included from beyond the platform.
-enum class Seen { platform, program, top };
-
-struct PlatformFile {
-    const char* stem;  // file name without extension; a trailing '*' matches any rest
-    int rank;
-    Seen seen;
-};
-
-// The platform, bottom up: the interfaces, the core (clock, vectors, delivery,
-// termination), the devices, the scheduler over the device table, the BIOS and DOS services
-// that wait, the machine's run, and the hosts with the helpers only hosts and the product's
-// main use (PNG files, the desktop user's folders, the picture's place in a window).
-const PlatformFile kPlatformFiles[] = {
-    {"pc", 0, Seen::program},
-    {"machine", 0, Seen::top},
-    {"host", 0, Seen::top},
-    {"core", 1, Seen::platform},
-    {"device", 2, Seen::platform},
-    {"timer_chip", 2, Seen::platform},
-    {"vga*", 2, Seen::platform},
-    {"keyboard_ctl", 2, Seen::platform},
-    {"mouse_driver", 2, Seen::platform},
-    {"xms_driver", 2, Seen::platform},
-    {"memory", 2, Seen::platform},
-    {"interrupt_ctl", 2, Seen::platform},
-    {"dos_files", 2, Seen::platform},
-    {"signals", 2, Seen::platform},
-    {"scheduler", 3, Seen::platform},
-    {"services", 4, Seen::platform},
-    {"bios*", 4, Seen::platform},
-    {"dos_console", 4, Seen::platform},
-    {"run", 5, Seen::platform},
-    {"scripted", kPlatformTop, Seen::top},
-    {"png_writer", kPlatformTop, Seen::top},
-    {"user_folders", kPlatformTop, Seen::top},
-    {"screen_window", kPlatformTop, Seen::platform},
-    {"pc_keys", kPlatformTop, Seen::platform},
-    {"host_*", kPlatformTop, Seen::top},
-};
+// The machine's headers that are seen beyond it: pc.h by the whole program, the others by
+// the hosts, the operating systems and the product's main.
+const char* const kProgramHeader = "machine/pc.h";
+const std::set<std::string> kMachineInterfaces = {"machine/machine.h", "machine/host.h",
+                                                  "machine/os.h"};
 
 // ---- The sources --------------------------------------------------------------------------
 
@@ -106,7 +77,14 @@ Tree readTree(const fs::path& src) {
     return tree;
 }
 
+// The folder a file is in, relative to src/: "game", "machine/devices", "" for src/ itself.
 std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+// The top folder of a file: "machine", "hosts", "os", or one of the program's subsystems.
+std::string areaOf(const std::string& path) {
     const auto slash = path.find('/');
     return slash == std::string::npos ? "" : path.substr(0, slash);
 }
@@ -120,26 +98,13 @@ std::string stemOf(const std::string& path) {
 // A file and its header are one module: "game/hero" for game/hero.h and game/hero.cpp.
 std::string moduleOf(const std::string& path) { return path.substr(0, path.rfind('.')); }
 
-const PlatformFile* platformFile(const std::string& path) {
-    const std::string stem = stemOf(path);
-    for (const PlatformFile& p : kPlatformFiles) {
-        const std::string s = p.stem;
-        const bool match =
-            s.back() == '*' ? stem.compare(0, s.size() - 1, s, 0, s.size() - 1) == 0 : stem == s;
-        if (match) return &p;
-    }
-    return nullptr;
-}
-
 // The rank of a file, or -1 when the layers do not place it.
 int rankOf(const std::string& path) {
-    if (folderOf(path).empty()) return stemOf(path).rfind("main", 0) == 0 ? kMainRank : -1;
     const std::string folder = folderOf(path);
-    if (folder == "platform") {
-        const PlatformFile* p = platformFile(path);
-        return p ? p->rank : -1;
-    }
-    const auto it = kFolderRank.find(folder);
+    if (folder.empty()) return stemOf(path).rfind("main", 0) == 0 ? kMainRank : -1;
+    auto it = kFolderRank.find(folder);
+    if (it == kFolderRank.end() && folder.find('/') == folder.rfind('/'))
+        it = kFolderRank.find(areaOf(path) + "/*");
     return it == kFolderRank.end() ? -1 : it->second;
 }
 
@@ -151,22 +116,27 @@ std::string where(const std::string& file, int line) {
     return "src/" + file + ":" + std::to_string(line);
 }
 
-// A platform header seen from outside the platform: pc.h by the whole program, the
-// machine, the host table and the hosts only by the product's main.
-bool platformHeaderVisible(const std::string& from, const std::string& header) {
-    const PlatformFile* p = platformFile(header);
-    if (!p) return false;
-    if (p->seen == Seen::program) return true;
-    return p->seen == Seen::top && rankOf(from) == kMainRank;
+// Whether a header of the machine, a host or an operating system may be included from a
+// file of another top folder: pc.h by the whole program; the machine's interfaces and the
+// operating systems' headers by the hosts, the operating systems and the product's main;
+// a host's headers by the product's main alone.
+bool headerVisible(const std::string& from, const std::string& header) {
+    const std::string fa = areaOf(from), fb = areaOf(header);
+    const bool main = rankOf(from) == kMainRank;
+    const bool outside = main || fa == "hosts" || fa == "os";
+    if (fa == fb || header == kProgramHeader) return true;
+    if (fb == "machine") return outside && kMachineInterfaces.count(header);
+    if (fb == "os") return outside;
+    if (fb == "hosts") return main;
+    return true;
 }
 
 std::string includeFault(const std::string& from, const std::string& to) {
     const int a = rankOf(from), b = rankOf(to);
     if (a < 0 || b < 0) return "";  // reported as a file the layers do not place
+    if (!headerVisible(from, to)) return "a header kept for its own part of the program";
     const std::string fa = folderOf(from), fb = folderOf(to);
-    if (fb == "platform" && fa != "platform" && !platformHeaderVisible(from, to))
-        return "a platform header kept for the platform's own files";
-    if (fa == fb) return fa == "platform" && b > a ? "a higher layer of the platform" : "";
+    if (fa == fb) return "";
     if (to.size() > 11 && to.compare(to.size() - 11, 11, "/internal.h") == 0)
         return "another folder's internal header";
     if (b >= a) return b == a ? "a folder of the same layer" : "a higher layer";
@@ -222,7 +192,7 @@ Faults circleFaults(const Tree& tree) {
 Faults sdlAndExternFaults(const Tree& tree) {
     Faults faults;
     for (const auto& [file, s] : tree) {
-        const bool windowHost = file.rfind("platform/host_sdl", 0) == 0;
+        const bool windowHost = file.rfind("hosts/sdl/", 0) == 0;
         for (int line : s.sdlLines)
             if (!windowHost) faults.push_back(where(file, line) + ": SDL outside the window host");
         for (int line : s.externLines)
@@ -257,10 +227,10 @@ TEST(Layers, TheCheckFindsEachKindOfFault) {
     const fs::path root = fs::temp_directory_path() / ("layers_test_" + std::to_string(getpid()));
     fs::remove_all(root);
     const std::map<std::string, std::string> files = {
-        {"main.cpp", "#include \"app/program.h\"\n#include \"platform/host.h\"\n"},
+        {"main.cpp", "#include \"app/program.h\"\n#include \"machine/host.h\"\n"},
         {"app/program.h", ""},
         {"app/program.cpp", "#include \"app/program.h\"\n#include \"game/hero.h\"\n"},
-        {"game/hero.h", "#include \"graphics/draw.h\"\n#include \"platform/pc.h\"\n"},
+        {"game/hero.h", "#include \"graphics/draw.h\"\n#include \"machine/pc.h\"\n"},
         {"game/hero.cpp", "#include \"editor/a.h\"\n"},
         {"graphics/draw.h", ""},
         {"graphics/internal.h", ""},
@@ -270,14 +240,19 @@ TEST(Layers, TheCheckFindsEachKindOfFault) {
         {"editor/a.h", ""},
         {"editor/a.cpp", "#include \"editor/b.h\"\n"},
         {"editor/b.h", ""},
-        {"editor/b.cpp", "#include \"editor/a.h\"\n#include \"platform/core.h\"\n"},
-        {"platform/pc.h", ""},
-        {"platform/host.h", ""},
-        {"platform/core.h", "#include \"platform/pc.h\"\n"},
-        {"platform/core.cpp", "#include \"platform/scheduler.h\"\n"},
-        {"platform/scheduler.h", ""},
-        {"platform/host_sdl.cpp", "#include <SDL.h>\n"},
-        {"platform/vga.cpp", "#include <SDL2/SDL.h>\nextern int clockCount;\n"},
+        {"editor/b.cpp", "#include \"editor/a.h\"\n#include \"machine/core.h\"\n"},
+        {"machine/pc.h", ""},
+        {"machine/host.h", ""},
+        {"machine/core.h", "#include \"machine/pc.h\"\n"},
+        {"machine/core.cpp", "#include \"machine/run/scheduler.h\"\n"},
+        {"machine/run/scheduler.h", ""},
+        {"os/posix/folders.h", ""},
+        {"hosts/common/place.h", ""},
+        {"hosts/sdl/host_sdl.h", "#include \"machine/host.h\"\n"},
+        {"hosts/sdl/host_sdl.cpp", "#include <SDL.h>\n#include \"hosts/common/place.h\"\n"},
+        {"hosts/web/host_web.cpp",
+         "#include \"os/posix/folders.h\"\n#include \"hosts/sdl/host_sdl.h\"\n"},
+        {"machine/devices/vga.cpp", "#include <SDL2/SDL.h>\nextern int clockCount;\n"},
         {"sound/beep.cpp", ""},
     };
     for (const auto& [name, text] : files) {
@@ -290,15 +265,16 @@ TEST(Layers, TheCheckFindsEachKindOfFault) {
              "src/game/hero.cpp:1: includes editor/a.h, a higher layer",
              "src/input/keys.cpp:1: includes graphics/internal.h, another folder's internal header",
              "src/input/keys.cpp:2: includes background/xms.h, a folder of the same layer",
-             "src/editor/b.cpp:2: includes platform/core.h, a platform header kept for the",
-             "src/platform/core.cpp:1: includes platform/scheduler.h, a higher layer of the",
+             "src/editor/b.cpp:2: includes machine/core.h, a header kept for its own part",
+             "src/machine/core.cpp:1: includes machine/run/scheduler.h, a higher layer",
+             "src/hosts/web/host_web.cpp:2: includes hosts/sdl/host_sdl.h, a folder of the same",
              "circle: editor/a -> editor/b -> editor/a",
-             "src/platform/vga.cpp:1: SDL outside the window host",
-             "src/platform/vga.cpp:2: extern declaration outside a header",
+             "src/machine/devices/vga.cpp:1: SDL outside the window host",
+             "src/machine/devices/vga.cpp:2: extern declaration outside a header",
              "src/sound/beep.cpp: in no layer",
          })
         EXPECT_NE(found.find(fault), std::string::npos) << fault << "\nin:\n" << found;
-    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 9) << found;
+    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 10) << found;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "game/level.h"
-#include "platform/scripted.h"
+#include "hosts/scripted/scripted.h"
 
 namespace reliability {
 

@@ -8,7 +8,7 @@
 #include "app/program.h"
 #include "editor/editor_fixture.h"
 #include "game/world.h"
-#include "platform/pc.h"
+#include "machine/pc.h"
 #include "reliability_fixture.h"
 
 using namespace reliability;

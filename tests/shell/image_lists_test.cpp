@@ -9,9 +9,9 @@
 #include "game/sprites.h"
 #include "graphics/images.h"
 #include "graphics/library.h"
+#include "hosts/scripted/scripted.h"
 #include "kvt_writer.h"
-#include "platform/machine.h"
-#include "platform/scripted.h"
+#include "machine/machine.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/program.h"
+#include "hosts/scripted/scripted.h"
 #include "ibg_writer.h"
-#include "platform/scripted.h"
 #include "product.h"
 
 namespace fs = std::filesystem;

@@ -14,14 +14,14 @@
 #include "background/background.h"
 #include "background/xms.h"
 #include "game/level.h"
+#include "hosts/scripted/scripted.h"
 #include "ibg_writer.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/timer.h"
 #include "kvt_writer.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/scripted.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
 
 namespace fs = std::filesystem;
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/scripted.h"
+#include "hosts/scripted/scripted.h"
+#include "machine/machine.h"
 #include "shell/switches.h"
 #include "shell/texts.h"
 

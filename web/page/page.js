@@ -1,6 +1,6 @@
 // The page around the program: it fetches the data files, keeps game.lvl in the browser's
 // storage, starts the program with the switches of its address (?args=-e), and is the
-// other side of the web host (src/platform/host_web.cpp): the canvas, the key and pointer
+// other side of the web host (src/hosts/web/host_web.cpp): the canvas, the key and pointer
 // events, the lock lights, the console panel and the program's sleeps.
 'use strict';
 

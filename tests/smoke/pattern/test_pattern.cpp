@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_sdl.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "hosts/sdl/host_sdl.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
 
 namespace {
 

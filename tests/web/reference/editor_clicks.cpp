@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/program.h"
-#include "platform/machine.h"
-#include "platform/scripted.h"
+#include "hosts/scripted/scripted.h"
+#include "machine/machine.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

@@ -1,0 +1,84 @@
+// The picture's place and the pointer, shared by the hosts that show the screen in a
+// window.
+#include "hosts/common/screen_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "machine/machine.h"
+
+namespace {
+
+constexpr int kScreenWidth = 320;
+// The picture is shown 4:3 in both modes, as a VGA monitor shows 200 and 240 lines alike.
+constexpr int kAspectW = 4, kAspectH = 3;
+
+}  // namespace
+
+ScreenRect screenViewport(int w, int h) {
+    const int baseW = kScreenWidth, baseH = kScreenWidth * kAspectH / kAspectW;
+    int vw, vh;
+    const int k = std::min(w / baseW, h / baseH);
+    if (k >= 1) {
+        vw = baseW * k;
+        vh = baseH * k;
+    } else if (int64_t(w) * kAspectH <= int64_t(h) * kAspectW) {
+        vw = w;
+        vh = w * kAspectH / kAspectW;
+    } else {
+        vh = h;
+        vw = h * kAspectW / kAspectH;
+    }
+    vw = std::max(vw, 1);
+    vh = std::max(vh, 1);
+    return ScreenRect{(w - vw) / 2, (h - vh) / 2, vw, vh};
+}
+
+void drawableToScreen(const ScreenRect& vp, double px, double py, int lines, int& sx, int& sy) {
+    sx = std::clamp(int(std::floor((px - vp.x) * kScreenWidth / vp.w)), 0, kScreenWidth - 1);
+    sy = std::clamp(int(std::floor((py - vp.y) * lines / vp.h)), 0, lines - 1);
+}
+
+bool takeChangedLines(ShownScreen& shown, bool whole, std::vector<uint8_t>& changed) {
+    const int lines = displayHeight();
+    const bool all = whole || lines != shown.lines ||
+                     std::memcmp(displayDac(), shown.dac, sizeof shown.dac) != 0;
+    if (all) {
+        shown.lines = lines;
+        shown.bytes.resize(size_t(lines) * kScreenWidth);
+        std::memcpy(shown.dac, displayDac(), sizeof shown.dac);
+    }
+    changed.assign(size_t(lines), 0);
+    bool any = false;
+    uint8_t bytes[kScreenWidth];
+    for (int y = 0; y < lines; ++y) {
+        displayLineBytes(y, bytes);
+        uint8_t* kept = &shown.bytes[size_t(y) * kScreenWidth];
+        if (!all && std::memcmp(bytes, kept, sizeof bytes) == 0) continue;
+        std::memcpy(kept, bytes, sizeof bytes);
+        changed[size_t(y)] = 1;
+        any = true;
+    }
+    return any;
+}
+
+void pointerHooked(ScreenPointer& p, int lines) {
+    p.x = kScreenWidth / 2 - 1;
+    p.y = lines / 2 - 1;
+    // The program reads motion as the change of the driver's counters since the previous
+    // event, and an axis whose previous counter is 0 moves nothing: the counters start at
+    // 0, so the first real motion would be lost and the arrow would trail the pointer by
+    // it. One mickey on each axis, sent before the arrow is shown, is that lost event.
+    if (!p.primed) {
+        p.primed = true;
+        mouseMotion(1, 1);
+    }
+}
+
+void pointerMovedTo(ScreenPointer& p, int sx, int sy) {
+    const int dx = sx - p.x, dy = sy - p.y;
+    p.x = sx;
+    p.y = sy;
+    if (dx != 0 || dy != 0) mouseMotion(dx, dy);
+}

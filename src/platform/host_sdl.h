@@ -1,7 +1,0 @@
-// The product's host: the program in an SDL2 window. Included by the program's main (and
-// the window's test pattern), which hand this table to machineRun.
-#pragma once
-
-#include "platform/host.h"
-
-extern const Host sdlHost;
