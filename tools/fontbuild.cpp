@@ -25,9 +25,10 @@ constexpr int kFirstCode = 32, kLastDrawn = 240, kLastEntry = 246;
 constexpr size_t kFontBufferBytes = 23000;
 
 // The advance of every code the font draws, the spacing to the next character included.
+// The digits are all 6 wide, so that a number covers any number of as many digits.
 int advanceOf(int code) {
     static const char* const table[] = {
-        "4 4 5 7 6 10 9 4 4 4 6 6 4 4 4 4",  "6 5 6 6 6 6 6 6 6 6 4 4 6 6 6 5",
+        "4 4 5 7 6 10 9 4 4 4 6 6 4 4 4 4",  "6 6 6 6 6 6 6 6 6 6 4 4 6 6 6 5",
         "10 8 7 7 8 7 7 8 8 4 5 9 7 10 8 8", "7 8 8 5 8 8 8 12 8 8 7 5 4 4 5 7",
         "4 6 5 5 6 5 6 6 7 4 4 6 4 10 7 6",  "6 6 5 4 4 6 7 8 6 7 6 4 4 5 6 7",
         "8 7 7 7 8 7 10 6 8 8 8 7 10 8 8 8", "7 7 8 9 8 8 8 8 10 10 8 10 7 7 11 7",

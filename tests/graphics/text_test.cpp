@@ -1,11 +1,14 @@
 // Text in the built-in font: advances, widths, glyph shapes and clipping.
+#include "graphics/lines.h"
 #include "graphics/text.h"
 #include "graphics_fixture.h"
+#include "shell/texts.h"
 
 namespace {
 
+// The widths of the font; the ten digits all advance by 6 (tabular figures), the 1 too.
 const int kAdvance[] = {
-    4, 4, 5, 7,  6,  10, 9, 4,  4, 4, 6,  6, 4, 4, 4, 4,  6,  5, 6, 6,  6, 6,  6, 6, 6, 6, 4,  4, 6,
+    4, 4, 5, 7,  6,  10, 9, 4,  4, 4, 6,  6, 4, 4, 4, 4,  6,  6, 6, 6,  6, 6,  6, 6, 6, 6, 4,  4, 6,
     6, 6, 5, 10, 8,  7,  7, 8,  7, 7, 8,  8, 4, 5, 9, 7,  10, 8, 8, 7,  8, 8,  5, 8, 8, 8, 12, 8, 8,
     7, 5, 4, 4,  5,  7,  4, 6,  5, 5, 6,  5, 6, 6, 7, 4,  4,  6, 4, 10, 7, 6,  6, 6, 5, 4, 4,  6, 7,
     8, 6, 7, 6,  4,  4,  5, 6,  7, 8, 7,  7, 7, 8, 7, 10, 6,  8, 8, 8,  7, 10, 8, 8, 8, 7, 7,  8, 9,
@@ -111,6 +114,47 @@ TEST_F(Text, TextIsClippedAtClipRightAndDrawnLeftToRight) {
     EXPECT_EQ(pixelAt(0, 15, 0), 3);
     libraryDisabled = true;
     EXPECT_EQ(textWidth("HELP"), 0);
+}
+
+// The game's bar writes its numbers over the page as it was two frames before, with paper
+// 8: a number drawn over the one before it must cover it whole, or a column of the old
+// digit stays standing ("LEVEL: 1" over "LEVEL: 0"). Every level number after its
+// predecessor, and every score after a score a few flies and bubbles lower, at the bar's
+// rows of both screen modes, leaves the same pixels as the new text drawn alone.
+TEST_F(Text, ANumberInTheBarCoversTheOneBeforeIt) {
+    auto blank = [](int row) {
+        setColourPair(0x0803);
+        for (int y = row; y < row + 14; ++y) drawLine(0, int16_t(y), 159, int16_t(y));
+        setColourPair(0x0807);
+    };
+    auto cells = [](int row) {
+        std::vector<uint8_t> v;
+        for (int y = row; y < row + 14; ++y)
+            for (int x = 0; x < 160; ++x) v.push_back(pixelAt(0, x, y));
+        return v;
+    };
+    auto check = [&](int row, const std::string& label, int32_t before, int32_t after) {
+        blank(row);
+        drawText(1, int16_t(row), label + longToText(after));
+        const auto alone = cells(row);
+        blank(row);
+        drawText(1, int16_t(row), label + longToText(before));
+        drawText(1, int16_t(row), label + longToText(after));
+        return cells(row) == alone;
+    };
+    for (bool mode200 : {false, true}) {
+        if (mode200) enterMode200();
+        const int scoreRow = mode200 ? 162 : 193, levelRow = mode200 ? 175 : 206;
+        setClip(319, mode200 ? 199 : 239);
+        setTransparentKey(254);
+        for (int n = 1; n < 256; ++n)
+            ASSERT_TRUE(check(levelRow, "LEVEL: ", n - 1, n)) << "level " << n;
+        for (int32_t from : {0, 99000, 999000})
+            for (int32_t s = from; s <= from + 2000; s += 100)
+                for (int32_t gain = 100; gain <= 800; gain += 100)
+                    ASSERT_TRUE(check(scoreRow, "SCORE: ", s, s + gain))
+                        << "score " << s << " then " << s + gain;
+    }
 }
 
 TEST(TextWithoutFont, EveryCharacterAdvancesByTwo) {
