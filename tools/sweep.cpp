@@ -147,8 +147,9 @@ struct Finding {
 
 std::string name(int i) {
     const PlacedObject& o = level.objects[i];
-    return std::to_string(i) + " " + (o.kind < 22 ? kKindNames[o.kind] : "?") + " " +
-           std::to_string(o.x) + "," + std::to_string(o.y);
+    const ObjectKindRow* row = kindRow(o.kind);
+    return std::to_string(i) + " " + (row ? row->textName : "?") + " " + std::to_string(o.x) + "," +
+           std::to_string(o.y);
 }
 
 // Dropped from above onto object i at every column its top spans.

@@ -29,12 +29,6 @@ constexpr uint8_t kInkDark = 7;          // bevel, shaded side
 constexpr uint8_t kInkTitle = 3;         // title line and the ink left in force
 constexpr uint8_t kInkSaveFailed = 17;   // the title line's failed-save text: bright red
 
-const char* const kKindNames[kKindCount] = {
-    "Lamp (Rgh)", "Lamp (Left)", "Fist",        "House",       "Ice man",   "Disk",
-    "Water fly",  "Slab",        "Up arrow",    "Right arrow", "Station",   "Beer",
-    "Dwn arrow",  "Bus (Left)",  "Bus (Right)", "Hrzntl way",  "Vrtcl way", "Fir-tree",
-    "Left arrow", "Enemy",       "Score bar",   "Invisible"};
-
 // Six bevel lines; light is the ink of top and left, dark that of bottom and right.
 void drawFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t light, uint8_t dark) {
     uint16_t saved = getColourPair();
@@ -103,8 +97,8 @@ bool mouseOnButton(const EditorButton& b) {
 }
 
 std::string kindName(uint8_t kind) {
-    if (kind >= kKindCount) return "";
-    return kKindNames[kind];
+    const ObjectKindRow* row = kindRow(kind);
+    return row ? row->label : "";
 }
 
 std::string cornerLabel() {

@@ -76,7 +76,7 @@ void updateBuses() {
     }
     if (standingOn >= 0 && standingOn < int16_t(liveObjectCount()) &&
         isBusIdle(uint16_t(standingOn))) {
-        const uint8_t kind = currentLevel.objects[standingOn].kind;
-        if (kind == kBusLeft || kind == kBusRight) startBusRide(uint16_t(standingOn));
+        if (kindCarriesHero(currentLevel.objects[standingOn].kind))
+            startBusRide(uint16_t(standingOn));
     }
 }

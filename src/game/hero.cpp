@@ -37,10 +37,11 @@ bool probeTouchesImage(const Probe& p, int32_t ox, int32_t oy, uint16_t image) {
                         image);
 }
 
-// Whether the probe touches placed object i; water flies are never touched by the hero.
+// Whether the probe touches placed object i; a kind that does not block the hero (the
+// water fly) is never touched.
 bool probeTouchesObject(const Probe& p, uint16_t i) {
     const PlacedObject& o = currentLevel.objects[i];
-    if (o.kind == kWaterFly) return false;
+    if (!kindBlocksHero(o.kind)) return false;
     return probeTouchesImage(p, int16_t(o.x - scrollX), int16_t(o.y - scrollY), o.image);
 }
 

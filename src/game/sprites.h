@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Image numbers found by name at start-up, once the image files are loaded. An entry whose
 // image no loaded file holds keeps 0.
@@ -14,6 +15,37 @@ extern uint16_t debImages[kDebImageCount];      // "DEB" and a number
 extern uint16_t levelImages[kLevelImageCount];  // "0L" and a number
 extern uint16_t advImages[kAdvImageCount];      // "ADV" and a number
 extern uint16_t fireImages[kFireImageCount];    // "FIRE" and a number
+
+// The five lists, and the image each entry wants: the list's prefix followed by its
+// number, the entry's place in the list being fixed by the program's use of it.
+enum SpriteList : uint8_t { kHeroList, kDebList, kLevelList, kAdvList, kFireList };
+struct ImageListNames {
+    const char* prefix;  // "" for the list named by the number alone
+    const int16_t* wanted;
+    int count;
+};
+inline constexpr int16_t kHeroWanted[kHeroImageCount] = {
+    9, 2, 7, 3, 8, 7, 10, 11, 12, 13, 14, 12, 20, 21, 22, 17, 18, 19, 15, 16, 4, 5, 23};
+inline constexpr int16_t kDebWanted[kDebImageCount] = {1, 2,  3,  4,  5,  6,  7,  8,
+                                                       9, 10, 11, 12, 13, 14, 15, 16};
+inline constexpr int16_t kLevelWanted[kLevelImageCount] = {7, 15, 14, 12, 13, 11, 9,  10, 5,  6, 16,
+                                                           8, 0,  1,  2,  3,  17, 18, 19, 20, 21};
+inline constexpr int16_t kAdvWanted[kAdvImageCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+inline constexpr int16_t kFireWanted[kFireImageCount] = {1, 2,  3, 0,  5,  7,  6,  4, 12,
+                                                         8, 10, 9, 11, 15, 13, 16, 14};
+inline constexpr ImageListNames kImageListNames[] = {
+    {"", kHeroWanted, kHeroImageCount},     {"DEB", kDebWanted, kDebImageCount},
+    {"0L", kLevelWanted, kLevelImageCount}, {"ADV", kAdvWanted, kAdvImageCount},
+    {"FIRE", kFireWanted, kFireImageCount},
+};
+
+// The name of the image an entry of a list wants ("0L1" for entry 13 of the level list).
+inline std::string imageListEntryName(SpriteList list, uint8_t entry) {
+    const ImageListNames& l = kImageListNames[list];
+    return std::string(l.prefix) + std::to_string(l.wanted[entry]);
+}
+// The image number an entry of a list holds.
+uint16_t listImage(SpriteList list, uint8_t entry);
 
 // Entries of heroImages.
 enum HeroImage : uint8_t {

@@ -31,36 +31,10 @@ BusRide busRides[kMaxBusRides + 1];
 uint16_t busRideCount = 0;
 
 int16_t kindImage(uint8_t kind, uint8_t frame) {
-    // Kinds with more than one frame first, then the one-frame kinds.
-    switch (kind) {
-    case kLampRight: return frame <= 1 ? int16_t(levelImages[kLampRightImage]) : -1;
-    case kLampLeft: return frame <= 1 ? int16_t(levelImages[kLampLeftImage]) : -1;
-    case kFist: return frame <= 1 ? int16_t(advImages[kFistImages + frame]) : -1;
-    case kHouse: return frame <= 6 ? int16_t(levelImages[kHouseImages + frame]) : -1;
-    case kIceMan: return frame <= 3 ? int16_t(levelImages[kIceManImages + frame]) : -1;
-    case kScoreBar: return frame <= 3 ? int16_t(levelImages[kScoreBarImages + frame]) : -1;
-    case kInvisible: return frame <= 1 ? int16_t(advImages[kInvisibleImage]) : -1;
-    default: break;
-    }
-    if (frame != 0) return -1;
-    switch (kind) {
-    case kDisk: return int16_t(advImages[kDiskImage]);
-    case kWaterFly: return int16_t(debImages[kWaterFlyImage]);
-    case kSlab: return int16_t(levelImages[kSlabImage]);
-    case kUpArrow: return int16_t(advImages[kUpArrowImage]);
-    case kRightArrow: return int16_t(advImages[kRightArrowImage]);
-    case kStation: return int16_t(advImages[kStationImage]);
-    case kBeer: return int16_t(advImages[kBeerImage]);
-    case kDownArrow: return int16_t(advImages[kDownArrowImage]);
-    case kBusLeft: return int16_t(debImages[kBusLeftImage]);
-    case kBusRight: return int16_t(debImages[kBusRightImage]);
-    case kHorizontalWay: return int16_t(advImages[kHorizontalWayImage]);
-    case kVerticalWay: return int16_t(advImages[kVerticalWayImage]);
-    case kFirTree: return int16_t(advImages[kFirTreeImage]);
-    case kLeftArrow: return int16_t(advImages[kLeftArrowImage]);
-    case kEnemy: return int16_t(debImages[kEnemyWalkRight]);
-    default: return -1;
-    }
+    const ObjectKindRow* row = kindRow(kind);
+    if (!row || frame >= row->images.frames) return -1;
+    const KindImages& im = row->images;
+    return int16_t(listImage(im.list, uint8_t(im.first + (im.sharedImage ? 0 : frame))));
 }
 
 void removeObject(uint16_t index) {

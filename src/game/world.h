@@ -4,31 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum ObjectKind : uint8_t {
-    kLampRight = 0,
-    kLampLeft,
-    kFist,
-    kHouse,
-    kIceMan,
-    kDisk,
-    kWaterFly,
-    kSlab,
-    kUpArrow,
-    kRightArrow,
-    kStation,
-    kBeer,
-    kDownArrow,
-    kBusLeft,
-    kBusRight,
-    kHorizontalWay,
-    kVerticalWay,
-    kFirTree,
-    kLeftArrow,
-    kEnemy,
-    kScoreBar,
-    kInvisible
-};
-constexpr int kKindCount = 22;
+#include "game/object_kinds.h"
 
 extern int16_t scrollX, scrollY, heroX, heroY;
 extern uint16_t heroImage;
@@ -74,6 +50,8 @@ extern uint16_t effectCount;
 extern BusRide busRides[kMaxBusRides + 1];
 extern uint16_t busRideCount;
 
+// The image that shows an object of a kind in an animation frame (its row's images), or
+// -1 for a kind or frame that has none.
 int16_t kindImage(uint8_t kind, uint8_t frame);
 void removeObject(uint16_t index);
 // Empties the three run-time tables (a new level starts clean).

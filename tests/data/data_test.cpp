@@ -220,8 +220,8 @@ void traceWorld(uint64_t now) {
         const PlacedObject& o = currentLevel.objects[i];
         if (o.kind == kWaterFly || o.kind == kBusLeft || o.kind == kBusRight || o.kind == kEnemy ||
             ((o.kind == kHouse || o.kind == kIceMan || o.kind == kFist) && o.phase))
-            all += " " + std::to_string(i) + ":" + kKindNames[o.kind] + "@" + std::to_string(o.x) +
-                   "," + std::to_string(o.y) +
+            all += " " + std::to_string(i) + ":" + kObjectKinds[o.kind].textName + "@" +
+                   std::to_string(o.x) + "," + std::to_string(o.y) +
                    (o.kind == kWaterFly || o.kind == kEnemy ? "" : "/" + std::to_string(o.phase));
     }
     for (int i = 0; i < missileCount && i < 50; ++i)
@@ -439,7 +439,7 @@ void expectNeeds(int level, const LevelStats& s) {
     }
     for (int k = 0; k < kKindCount; ++k) {
         if (n.stoodOn & (1u << k)) {
-            EXPECT_TRUE(s.stoodOn & (1u << k)) << "never stood on " << kKindNames[k];
+            EXPECT_TRUE(s.stoodOn & (1u << k)) << "never stood on " << kObjectKinds[k].textName;
         }
     }
     EXPECT_GE(s.fliesTaken, n.flies);
@@ -472,7 +472,7 @@ TEST_F(Data, EveryObjectKindIsPlaced) {
             if (r.objects[i].kind < kKindCount) used[r.objects[i].kind] = true;
     }
     for (int k = 0; k < kKindCount; ++k)
-        EXPECT_TRUE(used[k]) << kKindNames[k] << " is placed nowhere";
+        EXPECT_TRUE(used[k]) << kObjectKinds[k].textName << " is placed nowhere";
 }
 
 // Nothing hangs in the air by chance: every object stands on the floor line or rests on
@@ -486,7 +486,7 @@ TEST_F(Data, ObjectsStandOnTheFloorOrOnEachOther) {
     auto size = [&](uint8_t kind) {
         for (const auto& f : m.files)
             for (const auto& image : f.images)
-                if (kind < kKindCount && image.name == kPlacedImageNames[kind])
+                if (kind < kKindCount && image.name == placedImageName(kind))
                     return std::pair{image.width, image.height};
         return std::pair{0, 0};
     };
@@ -520,7 +520,7 @@ TEST_F(Data, ObjectsStandOnTheFloorOrOnEachOther) {
         }
         for (int i = 0; i < count; ++i)
             EXPECT_TRUE(floats(i) || grounded[size_t(i)])
-                << "level " << n << ": " << kKindNames[r.objects[i].kind] << " at "
+                << "level " << n << ": " << kObjectKinds[r.objects[i].kind].textName << " at "
                 << r.objects[i].x << "," << r.objects[i].y << " hangs in the air";
     }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/object_kinds.h"
 #include "ibg_writer.h"
 #include "indexed_png.h"
 #include "kvt_writer.h"
@@ -16,12 +17,6 @@
 
 const char* const kGameImageFiles[5] = {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt",
                                         "level1a.kvt"};
-
-// Frame 0 of each kind: lamps, fist, house, ice man, disk, water fly, slab, arrows, station,
-// beer, buses, ways, fir-tree, enemy, score bar, invisible.
-const char* const kPlacedImageNames[22] = {
-    "0L1",  "0L3",   "ADV5",  "0L15",  "0L5",  "ADV7", "DEB14", "0L7",   "ADV8", "ADV9", "ADV2",
-    "ADV4", "ADV10", "DEB15", "DEB16", "ADV0", "ADV1", "ADV3",  "ADV11", "DEB1", "0L17", "ADV12"};
 
 namespace {
 
@@ -125,8 +120,8 @@ std::map<std::string, int> gameImageNumbers(const Manifest& m) {
 
 KindImageFn placedImages(const Manifest& m) {
     return [numbers = gameImageNumbers(m)](int kind) {
-        if (kind < 0 || kind >= 22) return -1;
-        auto it = numbers.find(kPlacedImageNames[kind]);
+        if (kind < 0 || kind >= kKindCount) return -1;
+        auto it = numbers.find(placedImageName(uint8_t(kind)));
         return it == numbers.end() ? -1 : it->second;
     };
 }

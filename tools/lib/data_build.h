@@ -40,8 +40,6 @@ extern const char* const kGameImageFiles[5];
 // Image numbers as the game sees them: the images of the five game files numbered in load
 // order. The lake file is loaded on its own and unloaded again, so it takes no numbers.
 std::map<std::string, int> gameImageNumbers(const Manifest& m);
-// The name of the image an object of a kind is placed with, frame 0 (kinds 0..21).
-extern const char* const kPlacedImageNames[22];
 // The image number an object of a kind is placed with, as the game numbers the images of m.
 KindImageFn placedImages(const Manifest& m);
 

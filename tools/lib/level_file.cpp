@@ -3,17 +3,12 @@
 #include <cstring>
 #include <sstream>
 
+#include "game/object_kinds.h"
 #include "text_lines.h"
 
-const char* const kKindNames[22] = {
-    "lamp-right", "lamp-left", "fist",      "house",       "iceman",  "disk",
-    "waterfly",   "slab",      "up-arrow",  "right-arrow", "station", "beer",
-    "down-arrow", "bus-left",  "bus-right", "hway",        "vway",    "firtree",
-    "left-arrow", "enemy",     "scorebar",  "invisible"};
-
 int kindByName(const std::string& name) {
-    for (int k = 0; k < 22; ++k)
-        if (name == kKindNames[k]) return k;
+    for (const ObjectKindRow& row : kObjectKinds)
+        if (name == row.textName) return row.kind;
     return -1;
 }
 
@@ -135,14 +130,14 @@ std::string levelText(const LevelRecord& r, const KindImageFn& kindImage) {
     int count = r.objectCount > kMaxObjects ? kMaxObjects : r.objectCount;
     for (int i = 0; i < count; ++i) {
         const PlacedObject& p = r.objects[i];
-        if (p.kind < 22)
-            o << kKindNames[p.kind];
+        if (const ObjectKindRow* row = kindRow(p.kind))
+            o << row->textName;
         else
             o << "# kind " << int(p.kind);
         o << ' ' << p.x << ' ' << p.y;
         if (p.phase) o << " phase " << int(p.phase);
         if (p.counter) o << " counter " << int(p.counter);
-        if (p.kind >= 22 || int(p.image) != kindImage(p.kind)) o << " image " << p.image;
+        if (!kindRow(p.kind) || int(p.image) != kindImage(p.kind)) o << " image " << p.image;
         o << '\n';
     }
     return o.str();

@@ -1,4 +1,4 @@
-// The readable text form of a level of "game.lvl", and the names of the object kinds in it.
+// The readable text form of a level of "game.lvl".
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,8 @@
 
 #include "game/level.h"
 
-// Short names of the 22 object kinds in kind order ("lamp-right" .. "invisible").
-extern const char* const kKindNames[22];
-int kindByName(const std::string& name);  // -1 for an unknown name
+// The kind whose word in the level texts is name (kObjectKinds' textName), -1 for none.
+int kindByName(const std::string& name);
 
 // The image an object of a kind is placed with (frame 0), or -1 when unknown.
 using KindImageFn = std::function<int(int kind)>;

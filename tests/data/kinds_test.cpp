@@ -1,0 +1,38 @@
+// The table of object kinds seen from both sides of the data: the level tool places each
+// kind with the image number that the game, with the shipped files loaded, shows it with.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data_build.h"
+#include "game/object_kinds.h"
+#include "game/sprites.h"
+#include "game/world.h"
+#include "graphics/images.h"
+#include "graphics/library.h"
+#include "hosts/scripted/scripted.h"
+#include "machine/machine.h"
+
+TEST(ShippedArt, EveryKindIsPlacedWithTheImageTheGameShowsItWith) {
+    Manifest m;
+    std::string error;
+    ASSERT_TRUE(readManifest(std::string(SOURCE_DIR) + "/assets/sprites.txt", m, error)) << error;
+    const KindImageFn placed = placedImages(m);
+
+    machineReset(MachineConfig{});
+    graphicsInit();
+    setWorkBufferSize(65000);
+    ASSERT_TRUE(allocWorkBuffer());
+    for (const char* f : kGameImageFiles)
+        ASSERT_EQ(loadImageFile(std::string(SOURCE_DIR) + "/data/" + f), 0) << f;
+    findImagesByName();
+
+    for (const ObjectKindRow& row : kObjectKinds) {
+        const int16_t shown = kindImage(row.kind, 0);
+        ASSERT_GE(shown, 0) << row.textName;
+        EXPECT_EQ(placed(row.kind), shown) << row.textName;
+        EXPECT_EQ(imageName(uint16_t(shown)), placedImageName(row.kind)) << row.textName;
+    }
+    EXPECT_EQ(placed(kKindCount), -1);
+    EXPECT_EQ(placedImageName(uint8_t(kKindCount)), "");
+}
