@@ -152,4 +152,24 @@ TEST(HeldBySources, AnUnpluggedPadReleasesOnlyWhatItAloneHeld) {
     EXPECT_EQ(releaseSource(h, KeySource::Pad), ups({})) << "released once";
 }
 
+TEST(DrivingPad, StartPausesOnItsPressAndTheLightChangesWhatAIs) {
+    HeldBySources h;
+    DrivingPad pad;
+    PadUpdate u = padMoved(h, pad, buttons(kPadStart | kPadRight), false);
+    EXPECT_TRUE(u.pausePressed);
+    EXPECT_EQ(u.changes, downs({kRight}));
+    EXPECT_FALSE(padMoved(h, pad, buttons(kPadStart | kPadRight), false).pausePressed)
+        << "held Start is one press";
+    EXPECT_FALSE(padMoved(h, pad, buttons(kPadA), false).pausePressed);
+    EXPECT_TRUE(padMoved(h, pad, buttons(kPadStart | kPadA), false).pausePressed);
+    // The light comes on with A held: the same state now holds Space instead of Up.
+    u = padMoved(h, pad, pad.state, true);
+    EXPECT_EQ(u.changes, (std::vector<KeyChange>{{kUp, false}, {kSpace, true}}));
+    EXPECT_FALSE(u.pausePressed);
+    EXPECT_EQ(padGone(h, pad), ups({kSpace}));
+    EXPECT_FALSE(pad.pauseHeld);
+    EXPECT_TRUE(padMoved(h, pad, buttons(kPadStart), false).pausePressed)
+        << "a pad plugged in with Start held";
+}
+
 }  // namespace

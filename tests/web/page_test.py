@@ -2,7 +2,7 @@
 """The game's web page in a real browser: headless Chromium driven through DevTools, the
 site served from loopback by the project's static server.
 
-Usage: page_test.py SITE_DIR game|editor|keys|files [EDITOR_CLICKS DATA_DIR]
+Usage: page_test.py SITE_DIR game|editor|keys|files|pad [EDITOR_CLICKS DATA_DIR]
 Exit code 77 (skipped) where the browser or the DevTools client is missing.
 """
 import base64
@@ -248,6 +248,64 @@ def test_keys(page, _):
     check(not page.page_errors(), 'no error on the page')
 
 
+# A pad with the browser's standard mapping, standing in for navigator.getGamepads (the
+# browser has no pad of its own to emulate): the test presses its buttons by number.
+TEST_PAD = '''(() => {
+  const pad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+               axes: [0, 0, 0, 0],
+               buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}))};
+  Object.defineProperty(navigator, 'getGamepads', {value: () => [pad, null, null, null]});
+  window.testPad = {
+    press(i, down) {
+      Object.assign(pad.buttons[i], {pressed: down, touched: down, value: down ? 1 : 0});
+      pad.timestamp = performance.now();
+    },
+    plug() { window.dispatchEvent(new Event('gamepadconnected')); },
+  };
+})()'''
+PAD_A, PAD_RIGHT = 0, 15
+
+
+def hero_top(frame):
+    """The topmost row of the hero's red cap: strong red in the middle columns."""
+    for y, row in enumerate(frame):
+        for x in range(WIDTH // 2 - 40, WIDTH // 2 + 50):
+            r, g, b = row[x]
+            if r > 150 and g < 100 and b < 100:
+                return y
+    return -1
+
+
+def test_pad(page, _):
+    page.b.call('Page.addScriptToEvaluateOnNewDocument', source=TEST_PAD)
+    page.open()
+    time.sleep(0.5)
+    page.b.evaluate('testPad.plug()')
+    first = page.frame()
+    ground = hero_top(first)
+    check(ground > 0, 'the hero stands in the first frame')
+
+    def hold(button, seconds):
+        page.b.evaluate(f'testPad.press({button}, true)')
+        time.sleep(seconds)
+        page.b.evaluate(f'testPad.press({button}, false)')
+
+    hold(PAD_RIGHT, 1.5)
+    time.sleep(0.3)
+    walked = page.frame()
+    check(differing(first, walked, range(190)) > 2000, 'the d-pad held right walks: the view moves')
+    standing = hero_top(walked)
+    page.b.evaluate(f'testPad.press({PAD_A}, true)')
+    time.sleep(0.3)
+    jumping = hero_top(page.frame())
+    page.b.evaluate(f'testPad.press({PAD_A}, false)')
+    check(0 < jumping < standing - 4, f'A jumps (the cap at row {jumping}, on the ground {standing})')
+    time.sleep(1.5)
+    landed = hero_top(page.frame())
+    check(abs(landed - standing) <= 2, f'and the hero comes down again (the cap at row {landed})')
+    check(not page.page_errors(), 'no error on the page')
+
+
 def test_files(page, _):
     work = tempfile.mkdtemp(prefix='page-files-')
     try:
@@ -292,7 +350,8 @@ def main():
         print('skipped: no chromium')
         sys.exit(77)
     site_dir, case = sys.argv[1], sys.argv[2]
-    tests = {'game': test_game, 'editor': test_editor, 'keys': test_keys, 'files': test_files}
+    tests = {'game': test_game, 'editor': test_editor, 'keys': test_keys, 'files': test_files,
+             'pad': test_pad}
     site = Site(site_dir)
     browser = Browser()
     try:

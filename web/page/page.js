@@ -13,7 +13,11 @@ const gamePage = (() => {
   const LEVELS = 'game.lvl';
   const PENDING_KEY = 'game.lvl waiting for storage';  // a copy saved while the page closed
   // The web host's event kinds.
-  const KEY = 1, POINTER = 2, BUTTONS = 3, FOCUS_LOST = 4, STAGE_SIZE = 5, CLOSING = 6, PAUSE = 7;
+  const KEY = 1, POINTER = 2, BUTTONS = 3, FOCUS_LOST = 4, STAGE_SIZE = 5, CLOSING = 6, PAUSE = 7,
+      PAD = 8, PAD_GONE = 9;
+  // Who holds a key (KEY's third number, the host's KeySource: 0 the keyboard, 2 the touch
+  // buttons): the host holds a key while any of them holds it.
+  const FROM_KEYBOARD = 0;
 
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen'), consolePanel = $('console');
@@ -51,6 +55,7 @@ const gamePage = (() => {
   // Resumes the suspended program now; it runs until it waits again (or ends).
   function wake() {
     if (!wakeUp) return;
+    readPad(false);
     clearTimeout(wakeTimer);
     const resume = wakeUp;
     wakeUp = null;
@@ -62,11 +67,65 @@ const gamePage = (() => {
     if (heap32) heap32()[waitingAddress >> 2] = queue.length;
   }
 
-  function push(kind, a = 0, b = 0, c = 0) {
+  function enqueue(kind, a = 0, b = 0, c = 0) {
     queue.push([kind, a | 0, b | 0, c | 0]);
     showWaiting();
+  }
+
+  function push(kind, a = 0, b = 0, c = 0) {
+    enqueue(kind, a, b, c);
     wake();
   }
+
+  // ---- Gamepads ----
+  // The first connected pad with the browser's standard mapping drives. Its buttons (bit i
+  // for the standard mapping's button i) and its left stick go to the host, which maps them
+  // to keys with the table every host shares. The pad is read at each wake of the program
+  // and, while one is connected, at each animation frame, since a wait for input alone
+  // (the editor's) has no wake of its own; with no pad connected nothing is read and
+  // nothing wakes.
+  const STANDARD_BUTTONS = 17;
+  let padsConnected = 0, padSent = null, padFrame = 0;
+
+  function padNow() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const pad of pads) {
+      if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+      let buttons = 0;
+      for (let i = 0; i < STANDARD_BUTTONS && i < pad.buttons.length; ++i)
+        if (pad.buttons[i].pressed) buttons |= 1 << i;
+      const axis = (i) => Math.round(Math.max(-1, Math.min(1, pad.axes[i] || 0)) * 32767);
+      return [buttons, axis(0), axis(1)];
+    }
+    return null;
+  }
+
+  // Hands a changed pad state to the host; wakes the program for it when asked.
+  function readPad(wakeForIt) {
+    if (padsConnected === 0 && padSent === null) return;
+    const now = padNow();
+    if (now === null ? padSent === null
+                     : padSent !== null && now.every((v, i) => v === padSent[i])) return;
+    padSent = now;
+    if (now === null) enqueue(PAD_GONE);
+    else enqueue(PAD, ...now);
+    if (wakeForIt) wake();
+  }
+
+  function padFrameRead() {
+    padFrame = 0;
+    readPad(true);
+    if (padsConnected > 0) padFrame = requestAnimationFrame(padFrameRead);
+  }
+
+  function padsChanged(e) {
+    padsConnected = Math.max(0, padsConnected + (e.type === 'gamepadconnected' ? 1 : -1));
+    readPad(true);
+    if (padsConnected > 0 && !padFrame) padFrame = requestAnimationFrame(padFrameRead);
+  }
+
+  // Start: the page's pause, as the Pause key's, never a key the program hears.
+  function padPause() { togglePause(); }
 
   function takeEvents() {
     const n = Math.min(queue.length, capacity);
@@ -226,7 +285,7 @@ const gamePage = (() => {
     if (TAKEN.has(e.code) || (key && !e.ctrlKey && !e.metaKey && !/^F(5|11|12)$/.test(e.code)))
       e.preventDefault();
     if (!key || (down && e.repeat)) return;
-    push(KEY, key, down ? 1 : 0);
+    push(KEY, key, down ? 1 : 0, FROM_KEYBOARD);
   }
 
   function focusLost() {
@@ -429,7 +488,7 @@ const gamePage = (() => {
     const [instance, files] = await Promise.all([
       createGame({
         page: {sleep, connect, takeEvents, keyName, displayMode, placeCanvas, present, leds,
-               ended},
+               ended, padPause},
         thisProgram: new URL('game.wasm', location.href).href,
         preRun: [(m) => m.FS.init(null, consoleByte, consoleByte)],
       }),
@@ -474,6 +533,8 @@ const gamePage = (() => {
   });
   stage.addEventListener('contextmenu', (e) => e.preventDefault());
   new ResizeObserver(stageResized).observe(stage);
+  window.addEventListener('gamepadconnected', padsChanged);
+  window.addEventListener('gamepaddisconnected', padsChanged);
   window.addEventListener('pagehide', closeNow);
   window.addEventListener('pageshow', (e) => { if (e.persisted) location.reload(); });
   $('fullscreen').addEventListener('click', toggleFullscreen);

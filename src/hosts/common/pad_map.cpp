@@ -100,3 +100,18 @@ bool sourceHolds(const HeldBySources& h, KeySource source, uint16_t key) {
         return e.key == key && (e.sources & bit(source)) != 0;
     });
 }
+
+PadUpdate padMoved(HeldBySources& h, DrivingPad& pad, const PadState& now, bool scrollLockOn) {
+    const PadKeys k = padKeys(now, scrollLockOn);
+    PadUpdate u;
+    u.changes = holdOnly(h, KeySource::Pad, heldKeys(k));
+    u.pausePressed = k.pause && !pad.pauseHeld;
+    pad.state = now;
+    pad.pauseHeld = k.pause;
+    return u;
+}
+
+std::vector<KeyChange> padGone(HeldBySources& h, DrivingPad& pad) {
+    pad = DrivingPad{};
+    return releaseSource(h, KeySource::Pad);
+}

@@ -81,3 +81,19 @@ std::vector<KeyChange> releaseSource(HeldBySources& h, KeySource source);
 // Whether any source, or this one, holds the key.
 bool keyHeld(const HeldBySources& h, uint16_t key);
 bool sourceHolds(const HeldBySources& h, KeySource source, uint16_t key);
+
+// ---- The pad that drives the game ----
+// What a host keeps of the one pad that drives (the first one plugged in).
+struct DrivingPad {
+    PadState state;
+    bool pauseHeld = false;  // Start was held at the last state
+};
+struct PadUpdate {
+    std::vector<KeyChange> changes;  // for the keyboard
+    bool pausePressed = false;       // Start went down: the host's pause starts or ends
+};
+// The pad reads this state now, or the Scroll Lock light changed (the same state again):
+// its keys are held in the merge, and Start going down asks for the pause.
+PadUpdate padMoved(HeldBySources& h, DrivingPad& pad, const PadState& now, bool scrollLockOn);
+// The pad is unplugged (or its state is no longer heard): what it held is let go.
+std::vector<KeyChange> padGone(HeldBySources& h, DrivingPad& pad);

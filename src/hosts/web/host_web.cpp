@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "hosts/common/pad_map.h"
 #include "hosts/common/pc_keys.h"
 #include "hosts/common/screen_window.h"
 #include "hosts/web/host_web.h"
@@ -38,13 +39,15 @@ constexpr double kWaitForInput = 1e12;
 
 // The events of the page's queue, as the page writes them: a kind and three numbers.
 enum EventKind : int32_t {
-    kKey = 1,        // set-1 make code, pressed (1) or released (0)
+    kKey = 1,        // set-1 make code, pressed (1) or released (0), the source (KeySource)
     kPointer = 2,    // x, y in the stage's device pixels
     kButtons = 3,    // bit 0 left, bit 1 right, bit 2 middle
     kFocusLost = 4,  // every held key and button is let go
     kStageSize = 5,  // width, height of the stage in device pixels
     kClosing = 6,    // the tab is being closed or reloaded
     kPause = 7,      // the page's pause begins (1) or ends (0)
+    kPad = 8,        // the driving pad's buttons (PadButton bits), its stick's x and y
+    kPadGone = 9,    // no pad drives any more
 };
 constexpr int kEventInts = 4;
 constexpr int kQueueEvents = 256;
@@ -73,13 +76,16 @@ int stageW = kScreenWidth * 2, stageH = 240 * 2;
 // Input.
 ScreenPointer pointer;
 uint8_t buttonBits = 0;
+// The keys that the page's keyboard, its driving pad and its touch buttons hold, paused or
+// not: the keyboard hears a key held while any of them holds it.
+HeldBySources heldKeys;
+DrivingPad pad;
 
 // The pause, and the input the page reported meanwhile: what the program hears when it
 // ends.
 bool paused = false;
 double pausedBeforeMs = 0;  // real time spent paused in earlier pauses
 double pauseBeganMs = 0;
-std::vector<uint16_t> heldKeys;  // the keys the page has down, paused or not
 int pausedPointerX = -1, pausedPointerY = -1;
 uint8_t pausedButtons = 0;
 
@@ -110,6 +116,7 @@ EM_JS(void, pagePresent, (const uint32_t* rgba, int lines, int first, int count)
                         first, count);
 });
 EM_JS(void, pageLeds, (int bits), { Module.page.leds(bits); });
+EM_JS(void, pagePadPause, (), { Module.page.padPause(); });
 EM_JS(void, pageEnded, (int code), { Module.page.ended(code); });
 EM_JS(double, pageClock, (), { return performance.now(); });
 
@@ -123,22 +130,38 @@ void placeCanvas() {
 // ---------------------------------------------------------------------------------------
 // Input
 // ---------------------------------------------------------------------------------------
-void releaseEverything() {
-    keyboardReleaseAll();
+// Only changes reach the keyboard; it makes its own typematic repeat. Paused, it hears
+// nothing: what changed meanwhile reaches it when the pause ends.
+void tellKeyboard(const std::vector<KeyChange>& changes) {
+    if (paused) return;
+    for (const KeyChange& c : changes) keyboardKeyEvent(c.key, c.down);
+}
+
+void releaseButtons() {
     if (buttonBits != 0) {
         buttonBits = 0;
         mouseButtonsChanged(0);
     }
 }
 
-void keyEvent(uint16_t key, bool down) {
-    if (key == 0) return;
-    const auto at = std::find(heldKeys.begin(), heldKeys.end(), key);
-    if (down && at == heldKeys.end()) heldKeys.push_back(key);
-    if (!down && at != heldKeys.end()) heldKeys.erase(at);
-    // Only changes reach the keyboard; it makes its own typematic repeat.
-    if (paused || down == keyboardKeyHeld(key)) return;
-    keyboardKeyEvent(key, down);
+void releaseEverything() {
+    keyboardReleaseAll();
+    heldKeys = HeldBySources{};
+    pad = DrivingPad{};
+    releaseButtons();
+}
+
+void keyEvent(uint16_t key, bool down, int32_t source) {
+    if (key == 0 || source < 0 || source > int32_t(KeySource::Touch)) return;
+    tellKeyboard(holdKey(heldKeys, KeySource(source), key, down));
+}
+
+void padEvent(uint32_t buttons, int32_t x, int32_t y) {
+    const PadState now{buttons, int16_t(std::clamp(x, -32768, 32767)),
+                       int16_t(std::clamp(y, -32768, 32767))};
+    const PadUpdate u = padMoved(heldKeys, pad, now, (keyboardLeds() & 1) != 0);
+    tellKeyboard(u.changes);
+    if (u.pausePressed) pagePadPause();
 }
 
 // A stage position (in device pixels) is the pixel's centre on the screen.
@@ -161,17 +184,20 @@ void buttonsEvent(uint8_t bits) {
     mouseButtonsChanged(bits);
 }
 
+// The page lost the keyboard: the keys it held are let go (their releases will not come),
+// and the mouse's buttons; a pad and the touch buttons are not held through the keyboard
+// and go on.
 void focusLost() {
-    heldKeys.clear();
+    tellKeyboard(releaseSource(heldKeys, KeySource::Keyboard));
     pausedButtons = 0;
-    if (!paused) releaseEverything();
+    if (!paused) releaseButtons();
 }
 
 // The pause ends: the program hears the keys and buttons that changed meanwhile and where
 // the pointer went.
 void catchUpInput() {
     for (const PcKey& k : pcKeys()) {
-        const bool held = std::find(heldKeys.begin(), heldKeys.end(), k.make) != heldKeys.end();
+        const bool held = keyHeld(heldKeys, k.make);
         if (k.make != 0 && held != keyboardKeyHeld(k.make)) keyboardKeyEvent(k.make, held);
     }
     if (pausedPointerX >= 0) pointerMoved(pausedPointerX, pausedPointerY);
@@ -199,10 +225,12 @@ void startQuit() {
 
 void handleEvent(const int32_t* e) {
     switch (e[0]) {
-    case kKey: keyEvent(uint16_t(e[1]), e[2] != 0); break;
+    case kKey: keyEvent(uint16_t(e[1]), e[2] != 0, e[3]); break;
     case kPointer: pointerMoved(e[1], e[2]); break;
     case kButtons: buttonsEvent(uint8_t(e[1])); break;
     case kFocusLost: focusLost(); break;
+    case kPad: padEvent(uint32_t(e[1]), e[2], e[3]); break;
+    case kPadGone: tellKeyboard(padGone(heldKeys, pad)); break;
     case kStageSize:
         stageW = std::max(e[1], 1);
         stageH = std::max(e[2], 1);
@@ -319,7 +347,11 @@ void webRetrace() {
     pagePresent(canvasFrame.data(), lines, first, last - first + 1);
 }
 
-void webLedsChanged(uint8_t leds) { pageLeds(leds & 7); }
+void webLedsChanged(uint8_t leds) {
+    pageLeds(leds & 7);
+    // The keyboard mouse's light decides what the pad's buttons are.
+    tellKeyboard(padMoved(heldKeys, pad, pad.state, (leds & 1) != 0).changes);
+}
 
 void webMouseHooked() {
     // The program's cursor starts at the centre of the screen. The page cannot move the
