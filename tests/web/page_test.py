@@ -263,7 +263,7 @@ TEST_PAD = '''(() => {
     plug() { window.dispatchEvent(new Event('gamepadconnected')); },
   };
 })()'''
-PAD_A, PAD_RIGHT = 0, 15
+PAD_A, PAD_START, PAD_RIGHT = 0, 9, 15
 
 
 def hero_top(frame):
@@ -303,6 +303,15 @@ def test_pad(page, _):
     time.sleep(1.5)
     landed = hero_top(page.frame())
     check(abs(landed - standing) <= 2, f'and the hero comes down again (the cap at row {landed})')
+    # Start is the page's pause, as the Pause key is; never a key the program hears.
+    hold(PAD_START, 0.2)
+    page.b.wait_for('gamePage.paused', 5, 'the pause')
+    check(True, 'Start pauses the page')
+    time.sleep(0.2)  # the pad is read at each frame: a press shorter than one goes unseen
+    hold(PAD_START, 0.2)
+    page.b.wait_for('!gamePage.paused', 5, 'the end of the pause')
+    check(not page.b.evaluate('document.getElementById("led-num").classList.contains("on")'),
+          'and goes on again; the program never heard a Pause key (Num Lock stays off)')
     check(not page.page_errors(), 'no error on the page')
 
 

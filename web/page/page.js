@@ -47,8 +47,11 @@ const gamePage = (() => {
   // retrace late. A deadline beyond the reach of the browser's timers (which would fire at
   // once) is a wait for input alone: the next event of the page wakes the program.
   const LONGEST_TIMER_MS = 0x7FFFFFFF;
+  // Events queued while the program ran (the pad's Start asks for the pause from inside
+  // it) wake it at once.
   function sleep(ms, resume) {
     wakeUp = resume;
+    if (queue.length) ms = 0;
     if (ms <= LONGEST_TIMER_MS) wakeTimer = setTimeout(wake, Math.max(0, Math.ceil(ms)));
   }
 
