@@ -4,8 +4,8 @@
 # 127.0.0.1:PORT (8080 when not given).
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
-bash "$top/tools/deps.sh"
 if [ "${1:-}" = "--web" ]; then
+  bash "$top/tools/deps.sh" web
   port="${2:-8080}"
   emcmake cmake -S "$top" -B "$top/build-web" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$top/build-web" -j"$(nproc)"
@@ -14,6 +14,7 @@ if [ "${1:-}" = "--web" ]; then
   echo "(build-web/site/ can be served by any static web server; Ctrl+C stops this one)"
   exec python3 "$top/web/serve.py" "$top/build-web/site" "$port"
 fi
+bash "$top/tools/deps.sh" play
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target game
 cd "$top/data"
