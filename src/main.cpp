@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "hosts/sdl/host_sdl.h"
 #include "machine/machine.h"
+#include "os/posix/posix_os.h"
 #include "os/posix/user_folders.h"
 #include "product.h"
 
@@ -12,8 +13,8 @@ int main(int argc, char** argv) {
     const std::string program = programFolder();
     if (!program.empty()) {
         cfg.folders.shipped = program + "/" + kShippedDataFromProgram;
-        cfg.folders.user = userDataHome() + "/" + kProductName;
+        cfg.folders.user = posixOs.userDataHome() + "/" + kProductName;
         cfg.folders.seeded = {"game.lvl"};
     }
-    return machineRun(sdlHost, cfg, argc, argv, programMain);
+    return machineRun(sdlHost, posixOs, cfg, argc, argv, programMain);
 }

@@ -2,8 +2,9 @@
 #include "app/program.h"
 #include "hosts/web/host_web.h"
 #include "machine/machine.h"
+#include "os/posix/posix_os.h"
 
 int main(int argc, char** argv) {
     MachineConfig cfg;
-    return machineRun(webHost, cfg, argc, argv, programMain);
+    return machineRun(webHost, posixOs, cfg, argc, argv, programMain);
 }

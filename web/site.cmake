@@ -12,7 +12,8 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
 # The PC the program runs on, and the page's host.
-add_library(pc STATIC ${PC_SOURCES} src/hosts/web/host_web.cpp)
+add_library(pc STATIC ${PC_SOURCES} src/os/posix/signal_thread_single.cpp
+  src/hosts/web/host_web.cpp)
 target_include_directories(pc PUBLIC src)
 
 # The built-in font, packed at build time by the font tool, which runs under node here.

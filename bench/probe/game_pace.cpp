@@ -12,6 +12,7 @@
 #include "hosts/sdl/host_sdl.h"
 #include "input/timer.h"
 #include "machine/machine.h"
+#include "os/posix/posix_os.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     if (const char* t = std::getenv("PACE_TO")) toNs = uint64_t(std::atof(t) * 1e9);
     Host host = sdlHost;
     host.retrace = retrace;
-    const int code = machineRun(host, MachineConfig{}, argc, argv, programMain);
+    const int code = machineRun(host, posixOs, MachineConfig{}, argc, argv, programMain);
     if (samples.size() < 2) {
         std::fprintf(stderr, "pace: too few retraces sampled\n");
         return code;

@@ -14,6 +14,7 @@ namespace {
 struct Termination {};
 
 const Host* host = nullptr;  // the host of the current power-on
+const Os* os = nullptr;      // and its operating system
 uint64_t originHostNs = 0;
 
 InterruptHandler vectors[256];
@@ -34,8 +35,9 @@ bool runActive = false;
 
 }  // namespace
 
-void coreReset(const Host& h) {
+void coreReset(const Host& h, const Os& system) {
     host = &h;
+    os = &system;
     originHostNs = host->now();
     std::fill(std::begin(vectors), std::end(vectors), nullptr);
     interruptFlag = true;
@@ -49,6 +51,8 @@ void coreReset(const Host& h) {
 }
 
 const Host& machineHost() { return *host; }
+
+const Os& machineOs() { return *os; }
 
 // ---------------------------------------------------------------------------------------
 // Clock

@@ -9,14 +9,15 @@
 
 #include "machine/host.h"
 #include "machine/machine.h"
+#include "machine/os.h"
 #include "machine/pc.h"
 
 constexpr uint64_t kNever = UINT64_MAX;
 constexpr uint64_t kNsPerMs = 1000000;
 
-// Power-on: the host, the clock's origin, empty vectors, interrupts enabled, nothing in
-// service, no exit procedure and exit code 0.
-void coreReset(const Host& host);
+// Power-on: the host and the operating system, the clock's origin, empty vectors,
+// interrupts enabled, nothing in service, no exit procedure and exit code 0.
+void coreReset(const Host& host, const Os& os);
 // The host the machine was powered on with.
 const Host& machineHost();
 // Time inside the machine, in nanoseconds since power-on.

@@ -36,20 +36,27 @@ struct MachineConfig {
 // The program's entry, as the shell defines it.
 using ProgramEntry = int (*)();
 
-struct Host;  // platform/host.h
+struct Host;    // machine/host.h
+struct Os;      // machine/os.h
+struct OsWake;  // machine/os.h
 
 // Resets the whole machine to power-on state with the configuration, records the command
-// line, runs the program entry on the host and then the exit chain, and returns the exit
-// code. Signals (SIGINT, SIGTERM, SIGHUP) end the program as a run-time failure at the
-// next poll point, or hold Esc for a program that asked for it (signalsHoldEsc); a broken
-// standard output is a failed console write.
-int machineRun(const Host& host, const MachineConfig& cfg, int argc, char** argv,
+// line, runs the program entry on the host and the operating system and then the exit
+// chain, and returns the exit code. Termination signals (SIGINT, SIGTERM, SIGHUP on a POSIX
+// system) end the program as a run-time failure at the next poll point, or hold Esc for a
+// program that asked for it (signalsHoldEsc); a broken standard output is a failed console
+// write.
+int machineRun(const Host& host, const Os& os, const MachineConfig& cfg, int argc, char** argv,
                ProgramEntry entry);
 
-// Resets the machine to power-on state on the host without running a program, for tests
-// that call the program's routines directly (machineReset in scripted.h). Termination
-// (dosExit, runtimeError) outside machineRun throws ProgramTermination.
-void machinePowerOn(const Host& host, const MachineConfig& cfg, int argc, char** argv);
+// Resets the machine to power-on state on the host and the operating system without
+// running a program, for tests that call the program's routines directly (machineReset in
+// scripted.h). Termination (dosExit, runtimeError) outside machineRun throws
+// ProgramTermination.
+void machinePowerOn(const Host& host, const Os& os, const MachineConfig& cfg, int argc,
+                    char** argv);
+// The operating system the machine was powered on with.
+const Os& machineOs();
 struct ProgramTermination {
     int code;
 };
@@ -124,11 +131,11 @@ uint64_t machineNextEvent();
 uint64_t machineTimerTicks();
 // The divisor of timer channel 0 (65536 for 0).
 uint32_t timerChipDivisor();
-// A signal (SIGINT, SIGTERM, SIGHUP) arrived and the next poll point will end the program
-// with it. A sleeping host can also wait on machineSignalWakeFd(), which becomes readable
-// when a signal arrives (the signal itself interrupts a sleep as well).
+// A termination signal arrived and the next poll point will end the program with it. A
+// sleeping host can also wait on the operating system's wake, raised when a signal arrives
+// (the signal itself interrupts a sleep as well); null before the first power-on.
 bool machineSignalPending();
-int machineSignalWakeFd();
+const OsWake* machineSignalWake();
 // End-of-interrupt commands written to port 0x20 that acknowledged IRQ 0 (timer), IRQ 1
 // (keyboard), or (any other number) came with nothing in service.
 uint64_t machineEoiCount(int irq);

@@ -50,16 +50,19 @@ struct Include {
     std::string target;  // as written, relative to src/
 };
 struct Source {
-    std::vector<Include> includes;  // "..." includes
-    std::vector<int> sdlLines;      // <SDL...> includes
-    std::vector<int> externLines;   // extern declarations
+    std::vector<Include> includes;        // "..." includes
+    std::vector<Include> systemIncludes;  // <...> includes
+    std::vector<int> externLines;         // extern declarations
+    std::vector<int> weakLines;           // weak symbols
 };
 using Tree = std::map<std::string, Source>;  // by path relative to src/
 
 Tree readTree(const fs::path& src) {
     static const std::regex quoted(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    static const std::regex sdl(R"(^\s*#\s*include\s*<SDL)");
+    static const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
     static const std::regex externDecl(R"(^\s*extern\s)");
+    static const std::regex weak(
+        R"((^\s*#\s*pragma\s+weak\b)|__attribute__\s*\(\(\s*weak|gnu::\s*weak)");
     Tree tree;
     for (const auto& e : fs::recursive_directory_iterator(src)) {
         const std::string ext = e.path().extension().string();
@@ -70,8 +73,9 @@ Tree readTree(const fs::path& src) {
         for (int n = 1; std::getline(in, text); ++n) {
             std::smatch m;
             if (std::regex_search(text, m, quoted)) s.includes.push_back({n, m[1]});
-            if (std::regex_search(text, sdl)) s.sdlLines.push_back(n);
+            if (std::regex_search(text, m, angled)) s.systemIncludes.push_back({n, m[1]});
             if (ext == ".cpp" && std::regex_search(text, externDecl)) s.externLines.push_back(n);
+            if (std::regex_search(text, weak)) s.weakLines.push_back(n);
         }
     }
     return tree;
@@ -189,22 +193,47 @@ Faults circleFaults(const Tree& tree) {
     return faults;
 }
 
-Faults sdlAndExternFaults(const Tree& tree) {
+// The operating system's own headers, which the machine leaves to the table of os.h: the
+// POSIX ones, the Windows ones, and the standard library's file system.
+bool systemHeader(const std::string& header) {
+    static const std::set<std::string> names = {
+        "unistd.h", "fcntl.h",   "dirent.h", "signal.h",  "csignal", "pthread.h",
+        "pwd.h",    "strings.h", "poll.h",   "windows.h", "io.h",    "filesystem",
+    };
+    return names.count(header) || header.rfind("sys/", 0) == 0;
+}
+
+Faults headerFaults(const Tree& tree) {
     Faults faults;
     for (const auto& [file, s] : tree) {
         const bool windowHost = file.rfind("hosts/sdl/", 0) == 0;
-        for (int line : s.sdlLines)
-            if (!windowHost) faults.push_back(where(file, line) + ": SDL outside the window host");
+        const bool machine = areaOf(file) == "machine";
+        for (const Include& inc : s.systemIncludes) {
+            if (!windowHost && inc.target.rfind("SDL", 0) == 0)
+                faults.push_back(where(file, inc.line) + ": SDL outside the window host");
+            if (machine && systemHeader(inc.target))
+                faults.push_back(where(file, inc.line) + ": the operating system's <" + inc.target +
+                                 "> in the machine");
+        }
         for (int line : s.externLines)
             faults.push_back(where(file, line) + ": extern declaration outside a header");
     }
     return faults;
 }
 
+// A weak symbol resolves to nothing where it is missing, which no build notices.
+Faults weakFaults(const Tree& tree, const std::string& root) {
+    Faults faults;
+    for (const auto& [file, s] : tree)
+        for (int line : s.weakLines)
+            faults.push_back(root + file + ":" + std::to_string(line) + ": a weak symbol");
+    return faults;
+}
+
 Faults allFaults(const fs::path& src) {
     const Tree tree = readTree(src);
     Faults faults = layerFaults(tree);
-    for (const Faults& more : {circleFaults(tree), sdlAndExternFaults(tree)})
+    for (const Faults& more : {circleFaults(tree), headerFaults(tree), weakFaults(tree, "src/")})
         faults.insert(faults.end(), more.begin(), more.end());
     return faults;
 }
@@ -220,6 +249,14 @@ std::string joined(const Faults& faults) {
 TEST(Layers, TheProgramKeepsItsLayers) {
     const Faults faults = allFaults(fs::path(SOURCE_DIR) / "src");
     EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+TEST(Layers, NoWeakSymbolBesideTheProgram) {
+    for (const char* root : {"tools", "tests", "bench", "fuzz"}) {
+        const Faults faults =
+            weakFaults(readTree(fs::path(SOURCE_DIR) / root), root + std::string("/"));
+        EXPECT_TRUE(faults.empty()) << joined(faults);
+    }
 }
 
 // A small tree with one fault of each kind beside includes that are in order.
@@ -253,6 +290,13 @@ TEST(Layers, TheCheckFindsEachKindOfFault) {
         {"hosts/web/host_web.cpp",
          "#include \"os/posix/folders.h\"\n#include \"hosts/sdl/host_sdl.h\"\n"},
         {"machine/devices/vga.cpp", "#include <SDL2/SDL.h>\nextern int clockCount;\n"},
+        {"machine/dos/files.cpp",
+         "#include <cstdint>\n#include <sys/stat.h>\n#include <unistd.h>\n"},
+        {"os/posix/files.cpp", "#include <sys/stat.h>\n#include <unistd.h>\n"},
+        {"os/posix/signals.cpp", "#include <csignal>\n#pragma weak pthread_kill\n"},
+        {"hosts/web/page.cpp",
+         "int f() __attribute__(("
+         "weak));\n"},
         {"sound/beep.cpp", ""},
     };
     for (const auto& [name, text] : files) {
@@ -272,9 +316,13 @@ TEST(Layers, TheCheckFindsEachKindOfFault) {
              "src/machine/devices/vga.cpp:1: SDL outside the window host",
              "src/machine/devices/vga.cpp:2: extern declaration outside a header",
              "src/sound/beep.cpp: in no layer",
+             "src/machine/dos/files.cpp:2: the operating system's <sys/stat.h> in the machine",
+             "src/machine/dos/files.cpp:3: the operating system's <unistd.h> in the machine",
+             "src/os/posix/signals.cpp:2: a weak symbol",
+             "src/hosts/web/page.cpp:1: a weak symbol",
          })
         EXPECT_NE(found.find(fault), std::string::npos) << fault << "\nin:\n" << found;
-    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 10) << found;
+    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 14) << found;
 }
 
 }  // namespace

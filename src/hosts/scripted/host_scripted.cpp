@@ -15,6 +15,7 @@
 
 #include "hosts/scripted/scripted.h"
 #include "machine/host.h"
+#include "os/posix/posix_os.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ const ScriptedHostRecord& scriptedHostRecord() { return record; }
 // A direct test starts on a fresh machine with an empty script at virtual time 0.
 void machineReset(const MachineConfig& cfg, int argc, char** argv) {
     setScript(ScriptedRun{});
-    machinePowerOn(scriptedHost, cfg, argc, argv);
+    machinePowerOn(scriptedHost, posixOs, cfg, argc, argv);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -189,7 +190,7 @@ int runScriptedInProcess(const ScriptedRun& run, ProgramEntry entry) {
     argv.push_back(nullptr);
     pointerX = 159;
     pointerY = 99;
-    int code = machineRun(scriptedHost, run.config, int(args.size()), argv.data(), entry);
+    int code = machineRun(scriptedHost, posixOs, run.config, int(args.size()), argv.data(), entry);
     if (savedDir >= 0) {
         if (fchdir(savedDir) != 0)
             std::fprintf(stderr, "scripted host: cannot return to the test's directory\n");

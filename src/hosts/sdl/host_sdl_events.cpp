@@ -17,6 +17,7 @@
 #include "hosts/sdl/host_sdl_window.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
+#include "os/posix/posix_os.h"
 
 namespace {
 
@@ -237,7 +238,8 @@ bool connectionReadable() {
 // events arrived (and were handed over).
 bool waitOnConnection(uint64_t rest) {
     if (serverTalked() && drainEvents()) return true;
-    pollfd fds[2] = {{windowConnection(), POLLIN, 0}, {machineSignalWakeFd(), POLLIN, 0}};
+    pollfd fds[2] = {{windowConnection(), POLLIN, 0},
+                     {posixWakeFd(machineSignalWake()), POLLIN, 0}};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     const timespec ts{time_t(rest / 1000000000), long(rest % 1000000000)};
     const int ready = ppoll(fds, count, &ts, nullptr);

@@ -11,7 +11,7 @@
 #include "hosts/common/png_writer.h"
 #include "hosts/sdl/host_sdl_window.h"
 #include "machine/machine.h"
-#include "os/posix/user_folders.h"
+#include "machine/os.h"
 #include "product.h"
 
 namespace {
@@ -64,7 +64,7 @@ void takeScreenshot() {
     if (lines <= 0 || displayWidth() != kScreenWidth || sdlWindow() == nullptr) return;
     std::vector<uint32_t> frame(size_t(kScreenWidth) * size_t(lines));
     displayRender(frame.data());
-    const std::string folder = userPicturesFolder();
+    const std::string folder = machineOs().userPicturesFolder();
     if (!makeFolder(folder)) {
         showNote("cannot save a screenshot in " + folder);
         return;

@@ -1,7 +1,5 @@
 // DOS's console and command line: standard output written whole, and the program's
 // arguments as the run time hands them out (paramStr(0) the program file's full path).
-#include <unistd.h>
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -17,12 +15,12 @@ std::vector<std::string> arguments;
 // program's own console output; the run time's last message is never cut off this way).
 bool writeAll(const char* p, size_t n, bool signalsEnd) {
     while (n > 0) {
-        ssize_t w = write(1, p, n);
-        if (w < 0) {
-            if (errno != EINTR) return false;
+        const int64_t w = machineOs().consoleWrite(p, n);
+        if (w == kOsInterrupted) {
             if (signalsEnd) signalsCheck();
             continue;
         }
+        if (w < 0) return false;
         p += w;
         n -= size_t(w);
     }
@@ -52,12 +50,8 @@ std::string paramStr(int i) {
         if (!arguments.empty() && !arguments[0].empty() && arguments[0][0] == '/') {
             s = arguments[0];
         } else {
-            char buf[4096];
-            ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-            if (n > 0)
-                s.assign(buf, size_t(n));
-            else if (!arguments.empty())
-                s = arguments[0];
+            s = machineOs().programPath();
+            if (s.empty() && !arguments.empty()) s = arguments[0];
         }
     } else if (i > 0 && i < int(arguments.size())) {
         s = arguments[size_t(i)];

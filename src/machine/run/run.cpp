@@ -8,16 +8,17 @@
 #include "machine/run/scheduler.h"
 #include "machine/services.h"
 
-void machinePowerOn(const Host& host, const MachineConfig& cfg, int argc, char** argv) {
-    coreReset(host);
+void machinePowerOn(const Host& host, const Os& os, const MachineConfig& cfg, int argc,
+                    char** argv) {
+    coreReset(host, os);
     dosSetCommandLine(argc, argv);
     schedulerReset(cfg);
     biosReset(host.virtualClock);
 }
 
-int machineRun(const Host& host, const MachineConfig& cfg, int argc, char** argv,
+int machineRun(const Host& host, const Os& os, const MachineConfig& cfg, int argc, char** argv,
                ProgramEntry entry) {
-    machinePowerOn(host, cfg, argc, argv);
+    machinePowerOn(host, os, cfg, argc, argv);
     runProgram(entry);
     if (uint8_t code = pendingFailure()) {
         std::string msg = "Runtime error " + std::to_string(code) + ".\r\n";

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "os/posix/internal.h"
+
 namespace {
 
 bool absolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
@@ -62,11 +64,14 @@ std::string userPicturesFolder() {
     return p.empty() ? home() : p;
 }
 
-std::string programFolder() {
+std::string posixProgramPath() {
     char buf[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "";
-    std::string path(buf, size_t(n));
+    return n <= 0 ? std::string() : std::string(buf, size_t(n));
+}
+
+std::string programFolder() {
+    const std::string path = posixProgramPath();
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
 }

@@ -16,6 +16,7 @@
 #include "hosts/sdl/host_sdl.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
+#include "os/posix/posix_os.h"
 
 namespace {
 
@@ -269,5 +270,5 @@ int patternMain() {
 
 int main(int argc, char** argv) {
     MachineConfig cfg;
-    return machineRun(sdlHost, cfg, argc, argv, patternMain);
+    return machineRun(sdlHost, posixOs, cfg, argc, argv, patternMain);
 }
