@@ -352,22 +352,28 @@ def test_files(page, _):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
+def run(tests, usage):
+    """Runs the case named on the command line (SITE_DIR CASE [ARGS...]) with a browser and
+    the site served: tests[case](browser, site, args)."""
+    if len(sys.argv) < 3 or sys.argv[2] not in tests:
+        sys.exit(usage)
     if find_browser() is None:
         print('skipped: no chromium')
         sys.exit(77)
-    site_dir, case = sys.argv[1], sys.argv[2]
-    tests = {'game': test_game, 'editor': test_editor, 'keys': test_keys, 'files': test_files,
-             'pad': test_pad}
-    site = Site(site_dir)
+    site = Site(sys.argv[1])
     browser = Browser()
     try:
-        tests[case](Page(browser, site), sys.argv[3:])
+        tests[sys.argv[2]](browser, site, sys.argv[3:])
     finally:
         browser.close()
         site.close()
+
+
+def main():
+    tests = {'game': test_game, 'editor': test_editor, 'keys': test_keys, 'files': test_files,
+             'pad': test_pad}
+    run({name: lambda browser, site, args, test=test: test(Page(browser, site), args)
+         for name, test in tests.items()}, __doc__)
 
 
 if __name__ == '__main__':

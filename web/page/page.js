@@ -17,7 +17,7 @@ const gamePage = (() => {
       PAD = 8, PAD_GONE = 9;
   // Who holds a key (KEY's third number, the host's KeySource: 0 the keyboard, 2 the touch
   // buttons): the host holds a key while any of them holds it.
-  const FROM_KEYBOARD = 0;
+  const FROM_KEYBOARD = 0, FROM_TOUCH = 2;
 
   const $ = (id) => document.getElementById(id);
   const stage = $('stage'), canvas = $('screen'), consolePanel = $('console');
@@ -143,6 +143,7 @@ const gamePage = (() => {
   function displayMode(graphics) {
     document.body.classList.toggle('graphics', !!graphics);
     document.body.classList.toggle('text', !graphics);
+    layOut();
     if (graphics) stage.focus();
     // The host ends a pause when the display changes; the Pause key's pause ends with it.
     pausedByKey = false;
@@ -296,10 +297,18 @@ const gamePage = (() => {
     push(FOCUS_LOST);
   }
 
-  function pointerEvent(e) {
+  // A pointer's place on the stage, in the stage's device pixels.
+  function stagePoint(e) {
     const r = stage.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
-    push(POINTER, Math.floor((e.clientX - r.left) * ratio),
-         Math.floor((e.clientY - r.top) * ratio));
+    return [Math.floor((e.clientX - r.left) * ratio), Math.floor((e.clientY - r.top) * ratio)];
+  }
+
+  function pointerEvent(e) {
+    if (e.pointerType === 'touch') {
+      touchOnStage(e);
+      return;
+    }
+    push(POINTER, ...stagePoint(e));
     if (e.type !== 'pointermove' || e.buttons !== lastButtons) {
       lastButtons = e.buttons & 7;
       push(BUTTONS, lastButtons);
@@ -307,9 +316,159 @@ const gamePage = (() => {
   }
   let lastButtons = 0;
 
-  function stageResized() {
+  // ---- A touch on the picture is the mouse ----
+  // A tap is a left click where it lands; a finger held still for half a second holds the
+  // right button until it is lifted, so that holding it at the edge scrolls the editor's
+  // work area and a held touch on an object selects (a second one erases) it. A finger
+  // that slides carries the pointer; once it rests again, the half second starts again.
+  // The first finger on the picture is the mouse; others are left alone.
+  const HOLD_MS = 500, STILL_CSS_PX = 10, CLICK_MS = 60;
+  let stageTouch = null;
+
+  function restingAt(e) {
+    clearTimeout(stageTouch.timer);
+    stageTouch.x = e.clientX;
+    stageTouch.y = e.clientY;
+    stageTouch.timer = setTimeout(() => {
+      stageTouch.right = true;
+      push(BUTTONS, 2);
+    }, HOLD_MS);
+  }
+
+  function touchOnStage(e) {
+    if (e.type === 'pointerdown') {
+      if (stageTouch) return;
+      stageTouch = {id: e.pointerId, x: 0, y: 0, timer: 0, right: false, slid: false};
+      push(POINTER, ...stagePoint(e));
+      restingAt(e);
+      return;
+    }
+    if (!stageTouch || e.pointerId !== stageTouch.id) return;
+    if (e.type === 'pointermove') {
+      push(POINTER, ...stagePoint(e));
+      if (!stageTouch.right &&
+          Math.hypot(e.clientX - stageTouch.x, e.clientY - stageTouch.y) > STILL_CSS_PX) {
+        stageTouch.slid = true;
+        restingAt(e);
+      }
+      return;
+    }
+    clearTimeout(stageTouch.timer);  // lifted, or taken by the browser
+    if (stageTouch.right) {
+      push(BUTTONS, 0);
+    } else if (e.type === 'pointerup' && !stageTouch.slid) {
+      push(BUTTONS, 1);
+      setTimeout(() => push(BUTTONS, 0), CLICK_MS);
+    }
+    stageTouch = null;
+  }
+
+  // ---- The touch controls ----
+  // Each finger is on at most one control, and a control holds its key while any finger is
+  // on it: walking and jumping at once work, a finger slid from Left to Right switches, a
+  // finger slid off the controls lets go, and lifting every finger releases everything.
+  const controls = [...document.querySelectorAll('.controls .key')];
+  const fingers = new Map();  // pointer id -> the control under that finger, or null
+
+  function controlAt(x, y) {
+    const under = document.elementFromPoint(x, y);
+    return under ? under.closest('.controls .key') : null;
+  }
+
+  function fingersMoved() {
+    const touched = new Set(fingers.values());
+    for (const control of controls) {
+      const held = touched.has(control);
+      if (held === control.classList.contains('held')) continue;
+      control.classList.toggle('held', held);
+      const key = keyCodes.get(control.dataset.code);
+      if (key) push(KEY, key, held ? 1 : 0, FROM_TOUCH);
+    }
+  }
+
+  function controlPointer(e) {
+    if (e.type === 'pointerdown') {
+      e.preventDefault();  // the keys stay with the picture, and no menu or selection starts
+      fingers.set(e.pointerId, controlAt(e.clientX, e.clientY));
+    } else if (!fingers.has(e.pointerId)) {
+      return;
+    } else if (e.type === 'pointermove') {
+      fingers.set(e.pointerId, controlAt(e.clientX, e.clientY));
+    } else {
+      fingers.delete(e.pointerId);
+    }
+    fingersMoved();
+  }
+
+  // ---- The layout: the picture first ----
+  // With touch controls (a touch screen, or a page narrower than the picture at twice its
+  // size) the picture spans the width upright and the controls lie under it; lying, they
+  // stand on either side and the header and the panel fold away behind the menu button.
+  // Otherwise the panel goes beside the picture, under it, or away with the header, which
+  // ever of these shows the picture largest (the first of them on a tie).
+  const coarsePointer = window.matchMedia('(pointer: coarse)');
+  let touchSeen = false;
+  const LAYOUTS = ['beside', 'below', 'beside folded', 'below folded', 'away folded'];
+  const LAYOUT_CLASSES = ['beside', 'below', 'away', 'folded', 'portrait', 'landscape'];
+
+  function stageBox() {
     const r = stage.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
-    push(STAGE_SIZE, Math.round(r.width * ratio), Math.round(r.height * ratio));
+    return [Math.round(r.width * ratio), Math.round(r.height * ratio)];
+  }
+
+  // The picture's width on a stage of w x h device pixels, as the host places it: the
+  // largest whole multiple of 320x240 that fits, where it is at least least wide; else the
+  // largest 4:3 size.
+  function pictureWidth(w, h, least) {
+    const k = Math.min(Math.floor(w / 320), Math.floor(h / 240));
+    return k >= 1 && 320 * k >= least ? 320 * k : Math.min(w, Math.floor((h * 4) / 3));
+  }
+
+  // The least width (device pixels) at which a whole multiple is sharp enough for the
+  // layout: upright, the picture spans the stage; lying, it stands at least 80% of the
+  // screen's height; else any whole multiple that fits.
+  function leastWhole(w) {
+    const body = document.body;
+    if (body.classList.contains('portrait')) return w;
+    if (body.classList.contains('landscape'))
+      return Math.ceil((0.8 * window.innerHeight * (window.devicePixelRatio || 1) * 4) / 3);
+    return 0;
+  }
+
+  function setLayout(names) {
+    document.body.classList.remove(...LAYOUT_CLASSES);
+    if (names) document.body.classList.add(...names.split(' '));
+  }
+
+  function layOut() {
+    const body = document.body;
+    const touch = touchSeen || coarsePointer.matches || window.innerWidth < 2 * 320;
+    body.classList.toggle('touch', touch);
+    if (!body.classList.contains('graphics')) {
+      setLayout('');
+    } else if (touch) {
+      setLayout(window.innerHeight > window.innerWidth ? 'portrait' : 'landscape folded');
+    } else {
+      let best = '', bestWidth = -1;
+      for (const names of LAYOUTS) {
+        setLayout(names);
+        const width = pictureWidth(...stageBox(), 0);
+        if (width > bestWidth) [best, bestWidth] = [names, width];
+      }
+      setLayout(best);
+    }
+    if (!body.classList.contains('folded')) openMenu(false);
+    stageResized();
+  }
+
+  function openMenu(open) {
+    document.body.classList.toggle('menu-open', open);
+    $('menu').setAttribute('aria-expanded', String(open));
+  }
+
+  function stageResized() {
+    const [w, h] = stageBox();
+    push(STAGE_SIZE, w, h, leastWhole(w));
   }
 
   function toggleFullscreen() {
@@ -528,13 +687,29 @@ const gamePage = (() => {
     if (document.hidden) focusLost();
     visibilityChanged();
   });
-  for (const type of ['pointermove', 'pointerdown', 'pointerup'])
+  for (const type of ['pointermove', 'pointerdown', 'pointerup', 'pointercancel'])
     stage.addEventListener(type, pointerEvent);
   stage.addEventListener('pointerdown', (e) => {
+    openMenu(false);
     stage.focus();
     stage.setPointerCapture(e.pointerId);
   });
   stage.addEventListener('contextmenu', (e) => e.preventDefault());
+  for (const pad of document.querySelectorAll('.controls')) {
+    pad.addEventListener('pointerdown', controlPointer);
+    pad.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+  for (const type of ['pointermove', 'pointerup', 'pointercancel'])
+    window.addEventListener(type, controlPointer);
+  // The first touch anywhere shows the touch controls, on any screen.
+  window.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'touch' || touchSeen) return;
+    touchSeen = true;
+    layOut();
+  }, true);
+  coarsePointer.addEventListener('change', layOut);
+  window.addEventListener('resize', layOut);
+  $('menu').addEventListener('click', () => openMenu(!document.body.classList.contains('menu-open')));
   new ResizeObserver(stageResized).observe(stage);
   window.addEventListener('gamepadconnected', padsChanged);
   window.addEventListener('gamepaddisconnected', padsChanged);

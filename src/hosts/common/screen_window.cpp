@@ -16,11 +16,11 @@ constexpr int kAspectW = 4, kAspectH = 3;
 
 }  // namespace
 
-ScreenRect screenViewport(int w, int h) {
+ScreenRect screenViewport(int w, int h, int leastWhole) {
     const int baseW = kScreenWidth, baseH = kScreenWidth * kAspectH / kAspectW;
     int vw, vh;
     const int k = std::min(w / baseW, h / baseH);
-    if (k >= 1) {
+    if (k >= 1 && baseW * k >= leastWhole) {
         vw = baseW * k;
         vh = baseH * k;
     } else if (int64_t(w) * kAspectH <= int64_t(h) * kAspectW) {

@@ -11,9 +11,11 @@ struct ScreenRect {
     int x, y, w, h;
 };
 // The picture's place in a drawable of w x h pixels: the largest whole multiple of 320x240
-// that fits, centred; a drawable smaller than that gets the largest 4:3 rectangle. The one
-// rectangle that places the picture and maps the pointer.
-ScreenRect screenViewport(int w, int h);
+// that fits, centred; a drawable smaller than that, or one where that multiple would be
+// narrower than leastWhole, gets the largest 4:3 rectangle (a phone's screen, where a whole
+// multiple would leave much of the width empty). The one rectangle that places the picture
+// and maps the pointer.
+ScreenRect screenViewport(int w, int h, int leastWhole = 0);
 // A drawable position (in the drawable's pixels) as a pixel of a screen of the given lines,
 // clamped to the screen, so that moves in the letterbox do not carry the program's arrow
 // away from the pointer.

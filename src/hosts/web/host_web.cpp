@@ -43,7 +43,7 @@ enum EventKind : int32_t {
     kPointer = 2,    // x, y in the stage's device pixels
     kButtons = 3,    // bit 0 left, bit 1 right, bit 2 middle
     kFocusLost = 4,  // every held key and button is let go
-    kStageSize = 5,  // width, height of the stage in device pixels
+    kStageSize = 5,  // width, height of the stage in device pixels, the least whole width
     kClosing = 6,    // the tab is being closed or reloaded
     kPause = 7,      // the page's pause begins (1) or ends (0)
     kPad = 8,        // the driving pad's buttons (PadButton bits), its stick's x and y
@@ -72,6 +72,7 @@ bool canvasWhole = true;            // the canvas must be drawn whole
 uint64_t shownChange = 0;
 bool shownChangeKnown = false;
 int stageW = kScreenWidth * 2, stageH = 240 * 2;
+int stageLeastWhole = 0;  // the least width a whole multiple of the picture must reach
 
 // Input.
 ScreenPointer pointer;
@@ -122,8 +123,10 @@ EM_JS(double, pageClock, (), { return performance.now(); });
 
 int screenHeight() { return displayHeight() > 0 ? displayHeight() : 240; }
 
+ScreenRect viewport() { return screenViewport(stageW, stageH, stageLeastWhole); }
+
 void placeCanvas() {
-    const ScreenRect vp = screenViewport(stageW, stageH);
+    const ScreenRect vp = viewport();
     pagePlaceCanvas(vp.x, vp.y, vp.w, vp.h);
 }
 
@@ -172,7 +175,7 @@ void pointerMoved(int px, int py) {
         return;
     }
     int sx, sy;
-    drawableToScreen(screenViewport(stageW, stageH), px + 0.5, py + 0.5, screenHeight(), sx, sy);
+    drawableToScreen(viewport(), px + 0.5, py + 0.5, screenHeight(), sx, sy);
     pointerMovedTo(pointer, sx, sy);
 }
 
@@ -234,6 +237,7 @@ void handleEvent(const int32_t* e) {
     case kStageSize:
         stageW = std::max(e[1], 1);
         stageH = std::max(e[2], 1);
+        stageLeastWhole = std::max(e[3], 0);
         placeCanvas();
         break;
     case kClosing:
