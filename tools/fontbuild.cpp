@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "font_text.h"
 #include "kvt_writer.h"
 #include "packer.h"
 
 namespace {
 
-constexpr int kRows = 14;
 constexpr int kFirstCode = 32, kLastDrawn = 240, kLastEntry = 246;
 constexpr size_t kFontBufferBytes = 23000;
 
@@ -51,50 +51,15 @@ int advanceOf(int code) {
     std::exit(1);
 }
 
-struct Glyph {
-    int width = 0;
-    std::vector<uint8_t> pixels;  // width x 14, 1 background, 2 ink
-};
-
-std::map<int, Glyph> readFont(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) fail(path, "cannot open");
-    std::map<int, Glyph> font;
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (line.empty() || line[0] == '#') continue;
-        const std::string where = path + ":" + std::to_string(lineNo);
-        int code = -1, width = -1;
-        const size_t w = line.rfind(" width ");
-        if (line.rfind("code ", 0) != 0 || w == std::string::npos ||
-            std::sscanf(line.c_str(), "code %d", &code) != 1 ||
-            std::sscanf(line.c_str() + w, " width %d", &width) != 1)
-            fail(where, "expected \"code N 'c' width W\"");
-        if (code < kFirstCode || code > kLastDrawn) fail(where, "code outside 32-240");
-        if (font.count(code)) fail(where, "code given twice");
-        if (width != advanceOf(code))
-            fail(where, "width " + std::to_string(width) + ", the advance of this code is " +
-                            std::to_string(advanceOf(code)));
-        Glyph g;
-        g.width = width;
-        for (int r = 0; r < kRows; ++r) {
-            if (!std::getline(in, line)) fail(where, "fewer than 14 rows");
-            ++lineNo;
-            if (int(line.size()) != width)
-                fail(path + ":" + std::to_string(lineNo), "row is not as wide as the glyph");
-            for (int c = 0; c < width; ++c) {
-                if (line[c] != '.' && line[c] != '#')
-                    fail(path + ":" + std::to_string(lineNo), "only '.' and '#' are allowed");
-                if (c == 0 && line[c] == '#')
-                    fail(path + ":" + std::to_string(lineNo),
-                         "column 0 spaces the glyphs: keep it blank");
-                g.pixels.push_back(line[c] == '#' ? 2 : 1);
-            }
-        }
-        font[code] = g;
-    }
+// The glyphs of font.txt with the advance each code must have, every code 32-240 present.
+std::map<int, FontGlyph> readFont(const std::string& path) {
+    std::map<int, FontGlyph> font;
+    std::string error;
+    if (!readFontText(path, font, error)) fail(path, error);
+    for (const auto& [code, g] : font)
+        if (g.width != advanceOf(code))
+            fail(path, "code " + std::to_string(code) + " is " + std::to_string(g.width) +
+                           " wide, its advance is " + std::to_string(advanceOf(code)));
     for (int c = kFirstCode; c <= kLastDrawn; ++c)
         if (!font.count(c)) fail(path, "no glyph for code " + std::to_string(c));
     return font;
@@ -105,13 +70,15 @@ void putWord(std::vector<uint8_t>& out, size_t at, uint16_t v) {
     out[at + 1] = uint8_t(v >> 8);
 }
 
-std::vector<uint8_t> layOut(const std::map<int, Glyph>& font) {
+std::vector<uint8_t> layOut(const std::map<int, FontGlyph>& font) {
     std::vector<uint8_t> out = {'F', 'O', 'N', 'T', '1', '4', 0, 0, 0};
     std::map<std::vector<uint8_t>, uint16_t> placed;  // identical glyphs share one bitmap
     std::vector<std::pair<uint16_t, uint16_t>> entries;
     for (int c = kFirstCode; c <= kLastEntry; ++c) {
-        const Glyph& g = font.at(c <= kLastDrawn ? c : kLastDrawn);  // 241-246 are never drawn
-        std::vector<uint8_t> bitmap = planarBitmap(g.width, kRows, g.pixels);
+        const FontGlyph& g = font.at(c <= kLastDrawn ? c : kLastDrawn);  // 241-246 are never drawn
+        std::vector<uint8_t> pixels;                                     // background 1, ink 2
+        for (uint8_t ink : g.ink) pixels.push_back(ink ? 2 : 1);
+        std::vector<uint8_t> bitmap = planarBitmap(g.width, kFontRows, pixels);
         auto it = placed.find(bitmap);
         if (it == placed.end()) {
             it = placed.emplace(bitmap, uint16_t(out.size())).first;

@@ -18,7 +18,8 @@ target_include_directories(pc PUBLIC src)
 
 # The built-in font, packed at build time by the font tool, which runs under node here.
 find_program(NODE_PROGRAM NAMES node nodejs REQUIRED)
-add_executable(fontbuild tools/fontbuild.cpp tools/lib/packer.cpp tools/lib/kvt_writer.cpp)
+add_executable(fontbuild tools/fontbuild.cpp tools/lib/font_text.cpp tools/lib/text_lines.cpp
+  tools/lib/packer.cpp tools/lib/kvt_writer.cpp)
 target_include_directories(fontbuild PRIVATE tools/lib src)
 target_link_options(fontbuild PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node
   -sWASM_ASYNC_COMPILATION=0)  # node 18 and later would fetch() a file path
