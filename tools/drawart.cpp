@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "font_text.h"
 #include "indexed_png.h"
 
 namespace {
@@ -887,6 +888,58 @@ Canvas drawFinish() {
     return c;
 }
 
+// The finale's billboard: a board on two posts that stand on the floor, lettered in the
+// game's own font at two and three times its size, with lights round its edge. It has no
+// collision outline: the hero walks in front of it.
+void letter(Canvas& c, const std::map<int, FontGlyph>& font, const std::string& text, int cx,
+            int top, int scale, uint8_t colour, uint8_t shadow) {
+    int width = 0;
+    for (unsigned char ch : text)
+        if (font.count(ch)) width += font.at(ch).width * scale;
+    for (int pass = 0; pass < 2; ++pass) {
+        int x = cx - width / 2 + (pass ? 0 : 1);
+        for (unsigned char ch : text) {
+            if (!font.count(ch)) continue;
+            const FontGlyph& g = font.at(ch);
+            for (int gy = 4; gy < kFontRows; ++gy)
+                for (int gx = 0; gx < g.width; ++gx)
+                    if (g.at(gx, gy))
+                        c.rect(x + gx * scale, top + pass - 1 + (gy - 4) * scale + (pass ? 0 : 2),
+                               x + gx * scale + scale - 1,
+                               top + pass - 1 + (gy - 4) * scale + scale - 1 + (pass ? 0 : 2),
+                               pass ? colour : shadow);
+            x += g.width * scale;
+        }
+    }
+}
+
+Canvas drawBillboard(const std::map<int, FontGlyph>& font) {
+    Canvas c(184, 134);
+    for (int x : {28, 150}) {  // the posts, down to the floor
+        c.rect(x, 70, x + 5, 132, sc(Wood, 3));
+        c.rect(x, 70, x + 1, 132, sc(Wood, 5));
+        c.rect(x - 2, 129, x + 7, 132, sc(Grey, 3));
+    }
+    c.rect(1, 1, 182, 75, sc(Wood, 5));
+    c.rect(4, 4, 179, 72, sc(Blue, 1));
+    c.rect(4, 4, 179, 5, sc(Blue, 3));
+    for (int k = 0; k < 23; ++k) {  // the lights
+        const uint8_t on = k % 2 ? sc(Gold, 7) : sc(Red, 7);
+        c.rect(5 + k * 8, 1, 6 + k * 8, 2, on);
+        c.rect(5 + k * 8, 74, 6 + k * 8, 75, on);
+    }
+    for (int k = 0; k < 9; ++k) {
+        c.rect(1, 5 + k * 8, 2, 6 + k * 8, k % 2 ? sc(Red, 7) : sc(Gold, 7));
+        c.rect(181, 5 + k * 8, 182, 6 + k * 8, k % 2 ? sc(Red, 7) : sc(Gold, 7));
+    }
+    letter(c, font, "WELL DONE!", 92, 9, 2, sc(Cream, 7), sc(Grey, 0));
+    letter(c, font, "THE END", 92, 31, 3, sc(Gold, 7), sc(Orange, 1));
+    letter(c, font, "HOLD ESC TO END THE GAME", 92, 61, 1, sc(Cyan, 7), sc(Grey, 0));
+    c.set(1, 1, 0);
+    c.ink();
+    return c;
+}
+
 // ---------------------------------------------------------------------------------------
 // Scenery pictures: the lake (sky.kvt, image 4) and the scrolling background.
 // ---------------------------------------------------------------------------------------
@@ -1158,12 +1211,21 @@ int main(int argc, char** argv) {
     }
     sheets.push_back(std::move(deb));
 
-    // level1a.kvt: the houses in their seven stages of damage.
+    // level1a.kvt: the houses in their seven stages of damage, and the finale's billboard.
     Sheet houses{"level1a.kvt", "level1a.png", spriteFirst, spriteLast, {}};
     {
         const char* names[7] = {"0L15", "0L14", "0L12", "0L13", "0L11", "0L9", "0L10"};
         for (int s = 0; s < 7; ++s) add(houses, names[s], drawHouse(s), "outline,expand", 1);
     }
+    // The finale's billboard comes last of all: levels store the numbers of the images
+    // they place, so a new image may only be added after every other.
+    std::map<int, FontGlyph> font;
+    std::string fontError;
+    if (!readFontText(dir + "/font/font.txt", font, fontError)) {
+        std::fprintf(stderr, "drawart: %s/font/font.txt: %s\n", dir.c_str(), fontError.c_str());
+        return 1;
+    }
+    add(houses, "FINALE", drawBillboard(font), "packed", 1);
     sheets.push_back(std::move(houses));
 
     // sky.kvt: four cloud and sun pieces, then the lake picture as image 4.

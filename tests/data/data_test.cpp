@@ -33,7 +33,8 @@ const fs::path kAssets = fs::path(SOURCE_DIR) / "assets";
 const fs::path kScripts = fs::path(SOURCE_DIR) / "tests" / "data" / "play";
 const char* const kDataFiles[] = {"sky.kvt",     "level1.kvt",  "fire.kvt", "ball.kvt",
                                   "debhero.kvt", "level1a.kvt", "beer.ibg", "game.lvl"};
-constexpr int kLevels = 11;
+constexpr int kLevels = 12;  // levels 0 to 10 and the finale
+constexpr int kFinale = 11;  // the closing stage: no finish, the player leaves with Esc
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -236,6 +237,12 @@ void traceWorld(uint64_t now) {
                  (unsigned long long)(driver.phase == 3 ? now - driver.startMs : 0), all.c_str());
 }
 
+int scriptEnd(const KeyScript& script) {
+    int end = 0;
+    for (const Hold& h : script) end = std::max(end, h.toMs);
+    return end;
+}
+
 void driverStep() {
     uint64_t now = machineNow() / 1000000;
     if (levelNumber != driver.level) {
@@ -280,6 +287,12 @@ void driverStep() {
     default: {
         int t = int(int64_t(now) - int64_t(driver.startMs));
         const KeyScript& script = driver.scripts[size_t(shipped)];
+        if (shipped == kFinale && t > scriptEnd(script) + 2000) {
+            // The finale never ends by itself: its player has seen it and leaves.
+            if (!driver.stopped) saveStats(), keyboardKeyEvent(keyByName("Esc"), true);
+            driver.stopped = true;
+            return;
+        }
         for (const char* name : {"Right", "Left", "Up"}) {
             int code = keyByName(name) & 0xFF;
             bool down = false;
@@ -392,10 +405,11 @@ struct Needs {
     int fistLedgeY = 32767;  // launched by a fist, then stood on an object at this world y or above
     int busFromX = 0;        // carried by a bus from this world x to busToX (either way)
     int busToX = 0;
-    int flies = 0;         // water flies taken at least
-    int bubbles = 0;       // bubbles caught at least
-    bool shotAt = false;   // an enemy shot at the hero
-    uint32_t stoodOn = 0;  // bit k: stood on an object of kind k at some time
+    int flies = 0;           // water flies taken at least
+    int bubbles = 0;         // bubbles caught at least
+    bool shotAt = false;     // an enemy shot at the hero
+    uint32_t stoodOn = 0;    // bit k: stood on an object of kind k at some time
+    int floorFromX = 32767;  // stood on the floor at this world x or farther right
 };
 constexpr uint32_t on(ObjectKind k) { return 1u << k; }
 const Needs kNeeds[kLevels] = {
@@ -415,12 +429,23 @@ const Needs kNeeds[kLevels] = {
      .bubbles = 1,
      .shotAt = true,
      .stoodOn = on(kIceMan)},  // 10: everything
+    {.flies = 2,
+     .bubbles = 2,
+     .stoodOn = on(kFist) | on(kIceMan) | on(kScoreBar),
+     .floorFromX = 1120},  // the finale, to its end under the second billboard
 };
+
+bool reachedFloorFrom(const LevelStats& s, int x) {
+    for (int column = floorColumn(x); column < 128; ++column)
+        if (s.onFloorAt[column]) return true;
+    return false;
+}
 
 void expectNeeds(int level, const LevelStats& s) {
     SCOPED_TRACE("level " + std::to_string(level));
     const Needs& n = kNeeds[level];
-    EXPECT_TRUE(s.finished);
+    // The finale has no finish: its end is the stage at its far end, and it never leads on.
+    EXPECT_EQ(s.finished, level != kFinale);
     if (n.fistLedgeY != 32767) {
         EXPECT_GE(s.fistLaunches, 1) << "no fist launch";
         EXPECT_LE(s.highestStandAfterLaunch, n.fistLedgeY) << "the launch reached no ledge";
@@ -444,6 +469,9 @@ void expectNeeds(int level, const LevelStats& s) {
     }
     EXPECT_GE(s.fliesTaken, n.flies);
     EXPECT_GE(s.bubblesCaught, n.bubbles);
+    if (n.floorFromX != 32767) {
+        EXPECT_TRUE(reachedFloorFrom(s, n.floorFromX)) << "never got to the end";
+    }
     if (n.shotAt) { EXPECT_TRUE(s.shotAt) << "no enemy shot at the hero"; }
 }
 
@@ -473,6 +501,31 @@ TEST_F(Data, EveryObjectKindIsPlaced) {
     }
     for (int k = 0; k < kKindCount; ++k)
         EXPECT_TRUE(used[k]) << kObjectKinds[k].textName << " is placed nowhere";
+}
+
+// The finale closes the game: it is the last record, its billboard is the last image of
+// the last image file (placed objects store image numbers, so a new image can only come
+// after every other), and its finish marker lies below the floor, farther down than any
+// of the hero's probes reaches, so that the level never ends and no empty level follows.
+TEST_F(Data, TheFinaleIsTheLastLevelAndNeverEnds) {
+    Manifest m;
+    std::string error;
+    ASSERT_TRUE(readManifest((kAssets / "sprites.txt").string(), m, error)) << error;
+    const std::map<std::string, int> numbers = gameImageNumbers(m);
+    int last = -1;
+    for (const auto& [name, number] : numbers) last = std::max(last, number);
+    ASSERT_TRUE(numbers.count("FINALE"));
+    EXPECT_EQ(numbers.at("FINALE"), last) << "the billboard is not the last image";
+    std::string all = readFile(kData / "game.lvl");
+    ASSERT_EQ(all.size(), size_t(kLevels) * sizeof(LevelRecord));
+    LevelRecord r;
+    std::memcpy(&r, all.data() + size_t(kFinale) * sizeof r, sizeof r);
+    bool billboard = false;
+    for (int i = 0; i < r.objectCount && i < kMaxObjects; ++i)
+        billboard |= r.objects[i].kind == kInvisible && r.objects[i].image == last;
+    EXPECT_TRUE(billboard) << "the finale shows no billboard";
+    // The feet probe reaches 50 rows under the hero's top, who stands no lower than the floor.
+    EXPECT_GT(r.finishY, r.boundBottom + 10) << "the finale's finish can be reached";
 }
 
 // Nothing hangs in the air by chance: every object stands on the floor line or rests on
@@ -623,7 +676,12 @@ TEST_F(Data, EveryLevelCanBeFinishedAfterAMiss) {
         PlayResult sure = play(dir, n, n, 60000);
         PlayResult careless = play(dir, n, n, 60000, 0, kScripts / "careless");
         EXPECT_EQ(careless.exitCode, 0);
-        EXPECT_TRUE(careless.stats[n].finished);
+        if (n == kFinale) {  // its end: under the billboard at the far end; it never leads on
+            EXPECT_TRUE(reachedFloorFrom(careless.stats[n], kNeeds[n].floorFromX));
+            EXPECT_FALSE(careless.stats[n].finished);
+        } else {
+            EXPECT_TRUE(careless.stats[n].finished);
+        }
         EXPECT_GT(careless.stats[n].attempts, sure.stats[n].attempts) << "no miss was made";
     }
 }
@@ -685,9 +743,9 @@ TEST_F(Data, TheGameIsTheSameWhetherTheHostWakesAtEachTickOrAtEachRetrace) {
     EXPECT_GT(frames, 100);
 }
 
-// The whole game in one run: level 0 to level 10 one after another, the hero carrying his
-// score and facing from one level into the next.
-TEST_F(Data, TheWholeGameGoesFromLevel0ThroughLevel10) {
+// The whole game in one run: level 0 to level 10 one after another and then the finale,
+// the hero carrying his score and facing from one level into the next.
+TEST_F(Data, TheWholeGameGoesFromLevel0ThroughTheFinale) {
     copyData();
     PlayResult p = play(dir, 0, kLevels - 1, 400000);
     EXPECT_EQ(p.exitCode, 0);

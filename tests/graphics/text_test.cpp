@@ -1,6 +1,6 @@
 // Text in the built-in font: advances, widths, glyph shapes and clipping.
-#include "graphics/lines.h"
 #include "graphics/text.h"
+#include "graphics/lines.h"
 #include "graphics_fixture.h"
 #include "shell/texts.h"
 

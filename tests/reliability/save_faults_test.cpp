@@ -88,7 +88,7 @@ protected:
         ASSERT_FALSE(dir.path().empty());
         ASSERT_TRUE(copyShippedData(dir.path())) << "no shipped data in " << SOURCE_DIR "/data";
         original = readBytes(dir / "game.lvl");
-        ASSERT_EQ(original.size(), 11 * kRecord) << "the shipped level file holds 11 levels";
+        ASSERT_EQ(original.size(), 12 * kRecord) << "the shipped level file holds 12 levels";
     }
     TempDir dir{"save"};
     Bytes original;

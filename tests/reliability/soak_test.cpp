@@ -226,6 +226,6 @@ TEST_F(Soak, TenMinutesOfTheEditor) {
     const Bytes now = readBytes(dir / "game.lvl");
     EXPECT_NE(now, original) << "the editor saved nothing in ten minutes of clicks";
     EXPECT_EQ(now.size() % kRecord, 0u) << "the level file holds whole records";
-    EXPECT_LE(now.size(), 11 * kRecord);
+    EXPECT_LE(now.size(), 12 * kRecord);  // levels 0 to 10 and the finale after them
     EXPECT_FALSE(fs::exists(dir / "game.old"));
 }
