@@ -9,6 +9,7 @@
                                     window_matches compares a window with), with dim each
                                     colour channel halved, as the paused window shows it
   png_frames.py hero FILE...        prints the top row of the hero's red cap in each
+  png_frames.py differ A B Y0 Y1    prints how many pixels of rows Y0 .. Y1 - 1 differ
 """
 import struct
 import sys
@@ -80,11 +81,17 @@ def main():
     mode, files = sys.argv[1], sys.argv[2:]
     if mode == 'ppm':
         files = files[:1]
+    elif mode == 'differ':
+        files = files[:2]
     pictures = [read_png(f) for f in files]
     if mode == 'size':
         print(pictures[0][0], pictures[0][1])
     elif mode == 'same':
         sys.exit(0 if pictures[0] == pictures[1] else 1)
+    elif mode == 'differ':
+        y0, y1 = int(sys.argv[4]), int(sys.argv[5])
+        a, b = pictures[0][2], pictures[1][2]
+        print(sum(1 for y in range(y0, y1) for x in range(len(a[y])) if a[y][x] != b[y][x]))
     elif mode == 'hero':
         print(' '.join(str(hero_top(p)) for p in pictures))
     elif mode == 'scaled':

@@ -99,7 +99,7 @@ case "$case_name" in
         ;;
     *) [ -d "$data" ] && cp -a "$data"/. "$work/run/" ;;
 esac
-if [ "$case_name" = pause ]; then
+if [ "$case_name" = pause ] || [[ "$case_name" == pad-* ]]; then
     export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config"
     unset XDG_PICTURES_DIR
     mkdir -p "$XDG_CONFIG_HOME"
@@ -107,6 +107,12 @@ if [ "$case_name" = pause ]; then
         >"$XDG_CONFIG_HOME/user-dirs.dirs"
 fi
 case "$case_name" in
+    pad-*)
+        # The pad's script, a line at a time, to the program that works its virtual pad.
+        mkfifo "$work/pad"
+        args=("$work/pad")
+        [ "$case_name" = pad-editor ] && args+=(-e) && rm -f "$work/run/game.lvl"
+        ;;
     editor | editor-close | editor-signal)
         args=(-e)
         rm -f "$work/run/game.lvl" "$work/run/game.old"
@@ -126,6 +132,10 @@ shipped_before=$(snapshot "$data")
 
 (cd "$work/run" && exec "$program" "${args[@]}") >"$work/out" 2>"$work/err" </dev/null &
 prog_pid=$!
+if [[ "$case_name" == pad-* ]]; then
+    exec 5<>"$work/pad"  # read and write: the opening never waits for the other side
+    pad() { echo "$*" >&5; }
+fi
 
 if [ "$case_name" = copied ]; then
     # Without its data the program shows its window only for a moment: it must end by itself.
@@ -190,6 +200,22 @@ capture() {
     if [ -n "${SMOKE_CAPTURE:-}" ] && command -v import >/dev/null 2>&1; then
         import -window root "$SMOKE_CAPTURE"
     fi
+}
+
+# F12's screenshots, in the pictures folder that the pause and pad cases give the program.
+frames="python3 $(dirname "$0")/png_frames.py"
+shots=${HOME:-}/Shots
+shot() {  # the newest screenshot pair after pressing F12: NATIVE WINDOWED
+    local before_count
+    before_count=$(ls "$shots" 2>/dev/null | wc -l)
+    xdotool key F12
+    for _ in $(seq 50); do
+        [ "$(ls "$shots" 2>/dev/null | wc -l)" -ge $((before_count + 2)) ] && break
+        sleep 0.1
+    done
+    local native
+    native=$(ls -t "$shots"/*.png | grep -v -- '-[0-9]*x[0-9]*\.png$' | head -n1)
+    echo "$native" "$(ls -t "$shots"/*x*.png | head -n1)"
 }
 
 hold_esc() {
@@ -258,20 +284,6 @@ case "$case_name" in
         hold_esc
         ;;
     pause)
-        frames="python3 $(dirname "$0")/png_frames.py"
-        shots=$HOME/Shots
-        shot() {  # the newest screenshot pair after pressing F12: NATIVE WINDOWED
-            local before_count
-            before_count=$(ls "$shots" 2>/dev/null | wc -l)
-            xdotool key F12
-            for _ in $(seq 50); do
-                [ "$(ls "$shots" 2>/dev/null | wc -l)" -ge $((before_count + 2)) ] && break
-                sleep 0.1
-            done
-            local native
-            native=$(ls -t "$shots"/*.png | grep -v -- '-[0-9]*x[0-9]*\.png$' | head -n1)
-            echo "$native" "$(ls -t "$shots"/*x*.png | head -n1)"
-        }
         read -r ground _ < <(shot)
         [ -n "$ground" ] || fail "F12 wrote no screenshot into the pictures folder $shots"
         [[ "$(basename "$ground")" =~ ^brumlet-[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}(-[0-9]+)?\.png$ ]] ||
@@ -328,6 +340,86 @@ case "$case_name" in
         sleep 0.3
         title_shows ! '*PAUSED*' || fail "the focus came back and the game stayed paused"
         hold_esc
+        ;;
+    pad-game)
+        # Level 0 with the pad alone, as its key script plays it: the stick held right
+        # walks, A jumps the lamp, the fir-tree and the second lamp; the bar's LEVEL line
+        # must change; then Back held ends the game.
+        pad plug
+        sleep 0.5
+        read -r level0 _ < <(shot)
+        t0=$(date +%s%N)
+        at_ms() {
+            local now=$((($(date +%s%N) - t0) / 1000000))
+            [ "$1" -gt "$now" ] && sleep "$(awk -v d=$(($1 - now)) 'BEGIN { print d / 1000 }')"
+            return 0
+        }
+        pad stick 32767 0
+        for jump in 2000 3180 5640; do
+            at_ms "$jump"
+            pad press a
+            at_ms $((jump + 150))
+            pad release a
+        done
+        next=""
+        for _ in $(seq 20); do
+            sleep 1
+            read -r now _ < <(shot)
+            if [ "$($frames differ "$level0" "$now" 205 215)" -gt 0 ]; then next=$now; break; fi
+        done
+        [ -n "$next" ] || fail "level 0 was not finished with the pad"
+        pad stick 0 0
+        pad press back
+        sleep 1
+        pad release back
+        ;;
+    pad-unplug)
+        # Unplugged mid-walk, the pad lets go of Right: the hero stops (on the flat ground
+        # before the first slab, which he would reach after a second, where the view then
+        # settles on the higher step for a while).
+        pad plug
+        sleep 0.5
+        read -r a _ < <(shot)
+        pad stick 32767 0
+        sleep 0.4
+        pad unplug
+        sleep 1
+        read -r b _ < <(shot)
+        sleep 0.5
+        read -r c _ < <(shot)
+        walked=$($frames differ "$a" "$b" 0 191)
+        stood=$($frames differ "$b" "$c" 0 191)
+        echo "pixels changed: by the walk $walked, in half a second unplugged $stood"
+        [ "$walked" -gt 2000 ] || fail "the stick did not walk the hero ($walked pixels changed)"
+        [ "$stood" -lt $((walked / 10)) ] ||
+            fail "the hero walked on after the pad was unplugged ($stood pixels changed)"
+        hold_esc
+        ;;
+    pad-editor)
+        # The keyboard mouse from the pad: Y is Scroll Lock, the stick moves the pointer,
+        # A places an object where it points, Back held saves and ends.
+        pad plug
+        sleep 0.5
+        pad press y
+        sleep 0.1
+        pad release y
+        lit=""
+        for _ in $(seq 20); do
+            title | grep -qF '[*] Scroll Lock' && { lit=yes; break; }
+            sleep 0.1
+        done
+        [ -n "$lit" ] || fail "Y did not light Scroll Lock: $(title)"
+        pad stick 32767 0
+        sleep 0.7
+        pad stick 0 0
+        sleep 0.3
+        pad press a
+        sleep 0.15
+        pad release a
+        sleep 0.5
+        pad press back
+        sleep 1
+        pad release back
         ;;
     destroyed) "$closer" --destroy "$window" || fail "the window could not be destroyed" ;;
     display-lost) xdotool windowkill "$window" || fail "the connection could not be cut" ;;
@@ -403,7 +495,7 @@ case "$case_name" in
         grep -Eq ' 30( 30)* B0' <<<"$keys" || fail "B was not let go when the focus went: $keys"
         [ "$(grep -o 'B0' <<<"$keys" | wc -l)" -eq 1 ] || fail "B let go more than once: $keys"
         ;;
-    game | editor | editor-close | editor-signal | installed | installed-editor | pause)
+    game | editor | editor-close | editor-signal | installed | installed-editor | pause | pad-*)
         grep -qx 'Loading KVT files...  - OK' <<<"$out" ||
             fail "no ' - OK' completing the 'Loading KVT files... ' line"
         tail_lines=$(awk '/^Loading KVT files\.\.\.  - OK$/ {found=1} found' <<<"$out")
@@ -416,7 +508,7 @@ case "$case_name" in
 esac
 
 case "$case_name" in
-    game | pause)
+    game | pause | pad-game | pad-unplug)
         [ "$(snapshot)" = "$before" ] || fail "the game changed its data folder"
         ;;
     installed | installed-editor)
@@ -428,7 +520,7 @@ case "$case_name" in
         cmp -s "$levels" "$data/game.lvl" ||
             fail "the user's data folder holds no copy of the shipped game.lvl"
         ;;
-    editor | editor-close | editor-signal | installed-editor)
+    editor | editor-close | editor-signal | installed-editor | pad-editor)
         levels=$work/run/game.lvl
         [ "$case_name" = installed-editor ] && levels=$XDG_DATA_HOME/$(basename "$program")/game.lvl
         [ -f "$levels" ] || fail "the editor wrote no game.lvl"
@@ -436,9 +528,15 @@ case "$case_name" in
         { [ "$size" -gt 0 ] && [ $((size % 2279)) -eq 0 ]; } ||
             fail "game.lvl has $size bytes, not whole 2279-byte records"
         ;;&
-    editor-signal)
+    editor-signal | pad-editor)
         count=$(od -An -tu2 -j1 -N2 "$levels" | tr -d ' ')
         [ "$count" = 1 ] || fail "level 0 was saved with $count objects, not with its lamp"
+        ;;&
+    pad-editor)
+        # The arrow starts at the centre (159); the stick carried it to the right.
+        x=$(od -An -td2 -j5 -N2 "$levels" | tr -d ' ')
+        echo "the pad placed its object at x $x"
+        [ "$x" -gt 175 ] || fail "the object is at x $x: the stick did not move the pointer"
         ;;
 esac
 

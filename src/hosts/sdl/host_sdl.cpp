@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "hosts/sdl/host_sdl_events.h"
+#include "hosts/sdl/host_sdl_pad.h"
 #include "hosts/sdl/host_sdl_present.h"
 #include "hosts/sdl/host_sdl_window.h"
 #include "machine/pc.h"
@@ -35,16 +36,18 @@ void displayMode(bool graphics) {
         // Hardware failure: the run ends through the exit chain, which restores the machine.
         runtimeError(162);
     }
+    padsStart();
     presentWhole();
 }
 
 void shutdown() {
     sdlInputEnds();
     presentForget();
+    padsStop();
     quitVideo();
 }
 
 }  // namespace
 
-const Host sdlHost = {sdlNow,   sdlWaitUntil,   sdlPumpInput, displayMode, presentRetrace,
-                      showLeds, sdlMouseHooked, shutdown,     false};
+const Host sdlHost = {sdlNow,         sdlWaitUntil,   sdlPumpInput, displayMode, presentRetrace,
+                      sdlLedsChanged, sdlMouseHooked, shutdown,     false};

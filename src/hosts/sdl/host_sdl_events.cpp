@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "hosts/common/pad_map.h"
+#include "hosts/common/pc_keys.h"
 #include "hosts/common/screen_window.h"
 #include "hosts/sdl/host_sdl_keymap.h"
+#include "hosts/sdl/host_sdl_pad.h"
 #include "hosts/sdl/host_sdl_present.h"
 #include "hosts/sdl/host_sdl_screenshot.h"
 #include "hosts/sdl/host_sdl_window.h"
@@ -44,6 +47,10 @@ bool pumpedOnce = false;
 ScreenPointer pointer;
 uint8_t buttonBits = 0;
 bool enterSwallowed[SDL_NUM_SCANCODES] = {};  // Enter keys taken by Alt+Enter
+// The keys that the keyboard and the driving pad hold, paused or not: the machine's
+// keyboard hears a key held while either holds it.
+HeldBySources keysHeld;
+DrivingPad drivingPad;
 
 uint64_t wallNow() {
     timespec ts;
@@ -59,8 +66,19 @@ uint64_t wallNow() {
 bool paused() { return pausedByKey || pausedByFocus; }
 void setPause(bool on, bool byFocus);
 
+// Only changes reach the keyboard; it makes its own typematic repeat. Paused, it hears
+// nothing: what changed meanwhile reaches it when the pause ends.
+void tellKeyboard(const std::vector<KeyChange>& changes) {
+    if (paused()) return;
+    for (const KeyChange& c : changes) keyboardKeyEvent(c.key, c.down);
+}
+
+bool scrollLockLit() { return (keyboardLeds() & 1) != 0; }
+
 void releaseEverything() {
     keyboardReleaseAll();
+    keysHeld = HeldBySources{};
+    drivingPad = DrivingPad{};
     std::fill(std::begin(enterSwallowed), std::end(enterSwallowed), false);
     if (buttonBits != 0) {
         buttonBits = 0;
@@ -97,10 +115,20 @@ void keyEvent(const SDL_KeyboardEvent& k) {
     if (paused()) return;
     const uint16_t key = pcKeyOf(sc);
     if (key == 0) return;
-    // Only changes reach the keyboard: the window system repeats releases when the focus
-    // goes, after every key has been let go already.
-    if (down == keyboardKeyHeld(key)) return;
-    keyboardKeyEvent(key, down);
+    // The window system repeats releases when the focus goes, after every key has been let
+    // go already: the keyboard no longer holds them, and nothing changes.
+    tellKeyboard(holdKey(keysHeld, KeySource::Keyboard, key, down));
+}
+
+// The driving pad's keys, from its state now; its Start starts and ends the pause as the
+// Pause key does.
+void padHeard(PadNews news) {
+    if (news == PadNews::Quiet) return;
+    if (news == PadNews::Gone) tellKeyboard(padGone(keysHeld, drivingPad));
+    if (!padDriving()) return;
+    const PadUpdate u = padMoved(keysHeld, drivingPad, padRead(), scrollLockLit());
+    tellKeyboard(u.changes);
+    if (u.pausePressed) setPause(!paused(), false);
 }
 
 void pointerMoved(int wx, int wy) {
@@ -129,14 +157,18 @@ void buttonEvent(const SDL_MouseButtonEvent& b) {
 }
 
 // After a pause the program hears what changed meanwhile: keys and buttons let go or
-// pressed, and where the pointer went.
+// pressed, on the keyboard and on the pad, and where the pointer went.
 void catchUpInput() {
     const Uint8* held = SDL_GetKeyboardState(nullptr);
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
         const uint16_t key = pcKeyOf(SDL_Scancode(sc));
         if (key == 0 || sc == SDL_SCANCODE_PAUSE || sc == SDL_SCANCODE_F12) continue;
-        if ((held[sc] != 0) != keyboardKeyHeld(key)) keyboardKeyEvent(key, held[sc] != 0);
+        holdKey(keysHeld, KeySource::Keyboard, key, held[sc] != 0);
     }
+    if (padDriving()) padMoved(keysHeld, drivingPad, padRead(), scrollLockLit());
+    for (const PcKey& k : pcKeys())
+        if (keyHeld(keysHeld, k.make) != keyboardKeyHeld(k.make))
+            keyboardKeyEvent(k.make, keyHeld(keysHeld, k.make));
     int wx, wy;
     const Uint32 buttons = SDL_GetMouseState(&wx, &wy);
     if ((SDL_GetWindowFlags(sdlWindow()) & SDL_WINDOW_MOUSE_FOCUS) != 0) pointerMoved(wx, wy);
@@ -211,7 +243,7 @@ void handleEvent(const SDL_Event& e) {
     case SDL_RENDER_TARGETS_RESET: presentWhole(); break;
     case SDL_RENDER_DEVICE_RESET: presentDeviceReset(); break;
     case SDL_SYSWMEVENT: windowSystemEvent(e.syswm.msg); break;
-    default: break;
+    default: padHeard(padEvent(e)); break;
     }
 }
 
@@ -238,12 +270,22 @@ bool connectionReadable() {
 // events arrived (and were handed over).
 bool waitOnConnection(uint64_t rest) {
     if (serverTalked() && drainEvents()) return true;
-    pollfd fds[2] = {{windowConnection(), POLLIN, 0},
-                     {posixWakeFd(machineSignalWake()), POLLIN, 0}};
-    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    // The game controllers wake the sleep through their own devices, or cut it short
+    // where they have none.
+    constexpr int kPadFdsMax = 4;
+    pollfd fds[2 + kPadFdsMax] = {{windowConnection(), POLLIN, 0},
+                                  {posixWakeFd(machineSignalWake()), POLLIN, 0}};
+    nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    pollfd* padFds = fds + count;
+    const int padCount = padWaitFds(padFds, kPadFdsMax);
+    count += nfds_t(padCount);
+    rest = std::min(rest, padLongestSleepNs());
     const timespec ts{time_t(rest / 1000000000), long(rest % 1000000000)};
     const int ready = ppoll(fds, count, &ts, nullptr);
-    if (ready > 0 && fds[0].revents != 0) {
+    bool padSpoke = false;
+    for (int i = 0; ready > 0 && i < padCount; ++i) padSpoke = padSpoke || padFds[i].revents != 0;
+    if (padSpoke) padFdsHeard(padFds, padCount);
+    if ((ready > 0 && fds[0].revents != 0) || padSpoke || padsLook(wallNow())) {
         drainEvents();
         return true;
     }
@@ -327,7 +369,8 @@ void sdlPumpInput() {
     if (sdlWindow() != nullptr) {
         const uint64_t now = sdlNow();
         if (!pumpedOnce || now - lastPump >= kPumpIntervalNs) {
-            if (windowConnection() < 0 || serverTalked() || connectionReadable()) {
+            if (windowConnection() < 0 || serverTalked() || connectionReadable() ||
+                padsLook(wallNow())) {
                 drainEvents();
             } else {
                 lastPump = now;
@@ -347,6 +390,12 @@ void sdlMouseHooked() {
     }
     pointerHooked(pointer, screenHeight());
     if (sdlWindow() != nullptr) warpPointer(pointer.x, pointer.y);
+}
+
+void sdlLedsChanged(uint8_t leds) {
+    showLeds(leds);
+    // The keyboard mouse's light decides what the pad's buttons are.
+    tellKeyboard(padMoved(keysHeld, drivingPad, drivingPad.state, (leds & 1) != 0).changes);
 }
 
 void sdlInputEnds() {

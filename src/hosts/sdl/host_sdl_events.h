@@ -13,6 +13,9 @@ void sdlWaitUntil(uint64_t deadline);
 void sdlPumpInput();
 // The program hooked the mouse driver: the pointer goes to the cursor's start.
 void sdlMouseHooked();
+// The keyboard's LEDs changed: the title shows them, and the pad's buttons follow the
+// Scroll Lock light.
+void sdlLedsChanged(uint8_t leds);
 // The window is about to close: the held Esc of a close ends, and every held key and
 // button is let go while the machine can still hear it.
 void sdlInputEnds();

@@ -79,7 +79,7 @@ ScreenPointer pointer;
 uint8_t buttonBits = 0;
 // The keys that the page's keyboard, its driving pad and its touch buttons hold, paused or
 // not: the keyboard hears a key held while any of them holds it.
-HeldBySources heldKeys;
+HeldBySources keysHeld;
 DrivingPad pad;
 
 // The pause, and the input the page reported meanwhile: what the program hears when it
@@ -149,20 +149,20 @@ void releaseButtons() {
 
 void releaseEverything() {
     keyboardReleaseAll();
-    heldKeys = HeldBySources{};
+    keysHeld = HeldBySources{};
     pad = DrivingPad{};
     releaseButtons();
 }
 
 void keyEvent(uint16_t key, bool down, int32_t source) {
     if (key == 0 || source < 0 || source > int32_t(KeySource::Touch)) return;
-    tellKeyboard(holdKey(heldKeys, KeySource(source), key, down));
+    tellKeyboard(holdKey(keysHeld, KeySource(source), key, down));
 }
 
 void padEvent(uint32_t buttons, int32_t x, int32_t y) {
     const PadState now{buttons, int16_t(std::clamp(x, -32768, 32767)),
                        int16_t(std::clamp(y, -32768, 32767))};
-    const PadUpdate u = padMoved(heldKeys, pad, now, (keyboardLeds() & 1) != 0);
+    const PadUpdate u = padMoved(keysHeld, pad, now, (keyboardLeds() & 1) != 0);
     tellKeyboard(u.changes);
     if (u.pausePressed) pagePadPause();
 }
@@ -191,7 +191,7 @@ void buttonsEvent(uint8_t bits) {
 // and the mouse's buttons; a pad and the touch buttons are not held through the keyboard
 // and go on.
 void focusLost() {
-    tellKeyboard(releaseSource(heldKeys, KeySource::Keyboard));
+    tellKeyboard(releaseSource(keysHeld, KeySource::Keyboard));
     pausedButtons = 0;
     if (!paused) releaseButtons();
 }
@@ -200,7 +200,7 @@ void focusLost() {
 // the pointer went.
 void catchUpInput() {
     for (const PcKey& k : pcKeys()) {
-        const bool held = keyHeld(heldKeys, k.make);
+        const bool held = keyHeld(keysHeld, k.make);
         if (k.make != 0 && held != keyboardKeyHeld(k.make)) keyboardKeyEvent(k.make, held);
     }
     if (pausedPointerX >= 0) pointerMoved(pausedPointerX, pausedPointerY);
@@ -233,7 +233,7 @@ void handleEvent(const int32_t* e) {
     case kButtons: buttonsEvent(uint8_t(e[1])); break;
     case kFocusLost: focusLost(); break;
     case kPad: padEvent(uint32_t(e[1]), e[2], e[3]); break;
-    case kPadGone: tellKeyboard(padGone(heldKeys, pad)); break;
+    case kPadGone: tellKeyboard(padGone(keysHeld, pad)); break;
     case kStageSize:
         stageW = std::max(e[1], 1);
         stageH = std::max(e[2], 1);
@@ -269,8 +269,7 @@ uint64_t webNow() {
         pageConnect(const_cast<int32_t*>(&eventsWaiting), eventBuffer, kQueueEvents);
     }
     const double pausedMs = pausedBeforeMs + (paused ? ms - pauseBeganMs : 0);
-    const uint64_t now =
-        uint64_t(std::max(0.0, ms - clockOriginMs - pausedMs) * 1e6) + skippedNs;
+    const uint64_t now = uint64_t(std::max(0.0, ms - clockOriginMs - pausedMs) * 1e6) + skippedNs;
     lastNow = std::max(lastNow, now);  // the clock never runs backwards
     return lastNow;
 }
@@ -354,7 +353,7 @@ void webRetrace() {
 void webLedsChanged(uint8_t leds) {
     pageLeds(leds & 7);
     // The keyboard mouse's light decides what the pad's buttons are.
-    tellKeyboard(padMoved(heldKeys, pad, pad.state, (leds & 1) != 0).changes);
+    tellKeyboard(padMoved(keysHeld, pad, pad.state, (leds & 1) != 0).changes);
 }
 
 void webMouseHooked() {
