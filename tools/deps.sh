@@ -17,7 +17,7 @@ set -euo pipefail
 read -r -d '' kGroups <<'EOF' || true
 play    cmake g++ make pkg-config libsdl2-dev libpng-dev
 test    play libgtest-dev libbenchmark-dev xvfb xdotool xauth web chromium python3-websocket desktop-file-utils appstream man-db
-web     cmake make python3 emscripten node-acorn
+web     play python3 emscripten node-acorn brotli
 package dpkg-dev lintian
 fuzz    clang
 ci      test package fuzz

@@ -53,17 +53,42 @@ target_link_options(game PRIVATE
   "-sASYNCIFY_REMOVE=['${NEVER_WAIT_LIST}']"
   -sMODULARIZE=1 -sEXPORT_NAME=createGame -sENVIRONMENT=web -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576
-  -sFORCE_FILESYSTEM=1 -lidbfs.js "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','IDBFS']")
+  -sFORCE_FILESYSTEM=1 "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']")
 
-# The site: the page beside the program and the data files.
+# The page's icon: the project's icon as tools/drawicon draws it. The desktop build hands
+# its drawing over (SITE_ICON); a build of the page alone draws it with the tool built for
+# this machine.
+if(NOT SITE_ICON)
+  include(ExternalProject)
+  set(HOST_TOOLS ${CMAKE_BINARY_DIR}/host-tools)
+  ExternalProject_Add(host_drawicon
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${HOST_TOOLS}
+    CMAKE_ARGS -DGAME_WEB=OFF -DCMAKE_BUILD_TYPE=Release
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${HOST_TOOLS} --target drawicon
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS ${HOST_TOOLS}/drawicon)
+  set(SITE_ICON ${HOST_TOOLS}/icons/32x32/apps/${PRODUCT_NAME}.png)
+  file(GLOB ICON_ART CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/art/*.png)
+  add_custom_command(OUTPUT ${SITE_ICON}
+    COMMAND ${HOST_TOOLS}/drawicon ${CMAKE_SOURCE_DIR}/assets ${HOST_TOOLS}/icons ${PRODUCT_NAME} 32
+    DEPENDS host_drawicon ${CMAKE_SOURCE_DIR}/assets/sprites.txt ${ICON_ART}
+    COMMENT "Drawing the page's icon")
+endif()
+
+# The site: the page beside the program and the data files, each with its compressed
+# copies, and the list of their sizes for the page's loading bar.
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)
 file(GLOB DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}/data
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PAGE_FILES} ${SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SITE_ICON} ${SITE_DIR}/favicon.png
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DATA_FILES} ${SITE_DIR}/data
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:game>
     $<TARGET_FILE_DIR:game>/game.wasm ${SITE_DIR}
-  DEPENDS game ${PAGE_FILES} ${DATA_FILES}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/compress.py ${SITE_DIR}
+  DEPENDS game ${PAGE_FILES} ${DATA_FILES} ${SITE_ICON} ${CMAKE_SOURCE_DIR}/web/compress.py
   COMMENT "Laying out the site in ${SITE_DIR}")

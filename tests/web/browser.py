@@ -58,7 +58,10 @@ class Browser:
                                         stderr=subprocess.DEVNULL, start_new_session=True)
         port = self._port()
         self.endpoint = f'http://127.0.0.1:{port}'
-        target = self._page_target()
+        self.connect(self._page_target())
+
+    def connect(self, target):
+        """Speaks to the page of a DevTools target from now on."""
         self.ws = websocket.create_connection(target['webSocketDebuggerUrl'], timeout=60,
                                               suppress_origin=True)
         self.next_id = 0

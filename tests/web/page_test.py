@@ -329,18 +329,17 @@ def test_files(page, _):
         check(page.download(work) == shipped, 'and nothing is replaced')
         check(page.b.evaluate('gamePage.running'), 'the game goes on')
 
-        # A record of nonsense: the page starts again with it, and the program copes as
-        # the desktop program does; the page itself never fails.
+        # A record of nonsense, whole: refused as damaged, with the reason.
         damaged = os.path.join(work, 'damaged.lvl')
         with open(damaged, 'wb') as f:
             f.write(bytes([0xFF]) * RECORD)
-        page.mark()
+        page.b.evaluate('document.getElementById("message").textContent = ""')
         page.upload(damaged)
-        page.starting_again()
-        time.sleep(1.0)
-        check(page.download(work) == bytes([0xFF]) * RECORD, 'a whole damaged file is loaded')
-        check(page.b.evaluate('gamePage.running || gamePage.exitCode !== null'),
-              'the program runs it or ends in order')
+        page.b.wait_for('document.getElementById("message").textContent.startsWith("Refused")', 10)
+        check('damaged: level record 0 claims 65535 objects' in page.message(),
+              'a whole record of nonsense is refused as damaged')
+        check(page.download(work) == shipped and page.b.evaluate('gamePage.running'),
+              'and nothing is replaced')
         check(not page.page_errors(), 'no error on the page')
 
         page.mark()

@@ -5,13 +5,10 @@
 'use strict';
 
 const gamePage = (() => {
-  const RECORD_BYTES = 2279;  // one level record of game.lvl
   const DATA_FILES = ['sky.kvt', 'level1.kvt', 'fire.kvt', 'ball.kvt', 'debhero.kvt',
                       'level1a.kvt', 'beer.ibg', 'game.lvl'];
   const WORK_DIR = '/game';     // the program's current directory
-  const STORE_DIR = '/store';   // IndexedDB: the levels that outlive the page
   const LEVELS = 'game.lvl';
-  const PENDING_KEY = 'game.lvl waiting for storage';  // a copy saved while the page closed
   // The web host's event kinds.
   const KEY = 1, POINTER = 2, BUTTONS = 3, FOCUS_LOST = 4, STAGE_SIZE = 5, CLOSING = 6, PAUSE = 7,
       PAD = 8, PAD_GONE = 9;
@@ -140,11 +137,16 @@ const gamePage = (() => {
   }
 
   // ---- Display ----
+  // On a small window the console folds away while the picture shows; it opens again with
+  // the text screen (its summary line opens it at any time).
+  const smallWindow = matchMedia('(max-width: 800px), (max-height: 600px)');
+
   function displayMode(graphics) {
     document.body.classList.toggle('graphics', !!graphics);
     document.body.classList.toggle('text', !graphics);
     layOut();
     if (graphics) stage.focus();
+    foldConsole(graphics && smallWindow.matches);
     // The host ends a pause when the display changes; the Pause key's pause ends with it.
     pausedByKey = false;
     pauseSent = false;
@@ -222,6 +224,7 @@ const gamePage = (() => {
     document.body.classList.add('ended');
     $('ended-text').textContent = `The program ended with exit code ${code}.`;
     $('ended').hidden = false;
+    showStatus(`Console: the program ended with exit code ${code}`);
     checkLevels();
   }
 
@@ -255,6 +258,13 @@ const gamePage = (() => {
     return consoleLines.concat([consoleLine.join('')]).join('\n');
   }
 
+  function showStatus(text) { $('status').textContent = text; }
+
+  function foldConsole(folded) {
+    $('console-box').classList.toggle('folded', folded);
+    $('status').setAttribute('aria-expanded', String(!folded));
+  }
+
   function showConsole() {
     consoleShown = false;
     consolePanel.textContent = consoleText();
@@ -264,13 +274,16 @@ const gamePage = (() => {
   // ---- Keys and pointer ----
   function keyName(code, key) { keyCodes.set(code, key); }
 
-  // Keys whose meaning to the browser (scrolling, menus, focus) the game takes over.
+  // Keys whose meaning to the browser (scrolling, menus) the game takes over. Tab is the
+  // page's: it takes the keyboard from the picture to the page's buttons and back, and the
+  // program never hears it.
   const TAKEN = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space', 'AltLeft',
-                         'AltRight', 'Tab', 'Backspace', 'Enter', 'Escape', 'ContextMenu']);
+                         'AltRight', 'Backspace', 'Enter', 'Escape', 'ContextMenu']);
   const swallowed = new Set();  // Enter keys taken by Alt+Enter
 
   function keyEvent(e) {
     const down = e.type === 'keydown';
+    if (e.code === 'Tab') return;
     if (e.code === 'Pause') {  // the page's key: the program never sees it
       e.preventDefault();
       if (down && !e.repeat) togglePause();
@@ -471,18 +484,22 @@ const gamePage = (() => {
     push(STAGE_SIZE, w, h, leastWhole(w));
   }
 
+  // A button of the page, worked by the mouse or by Tab and Enter, hands the keyboard back
+  // to the picture once it has done its work, so the arrows walk again at once and Space
+  // does not press the button a second time.
+  function handKeysBack(e) {
+    const button = e.target.closest && e.target.closest('button');
+    if (button && document.body.classList.contains('graphics') && !stage.contains(button))
+      stage.focus();
+  }
+
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     else stage.requestFullscreen().catch(() => {});
     stage.focus();
   }
 
-  // ---- Levels in the browser's storage ----
-  function syncStore(populate) {
-    return new Promise((resolve, reject) =>
-      FS.syncfs(populate, (err) => (err ? reject(err) : resolve())));
-  }
-
+  // ---- Levels in the browser's storage (levels.js) ----
   function readFile(path) {
     try {
       return FS.readFile(path);
@@ -491,43 +508,9 @@ const gamePage = (() => {
     }
   }
 
-  function sameBytes(a, b) {
-    if (!a || !b || a.length !== b.length) return false;
-    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-    return true;
-  }
-
-  function toBase64(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  }
-
-  function fromBase64(text) {
-    const raw = atob(text), bytes = new Uint8Array(raw.length);
-    for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
-    return bytes;
-  }
-
-  // What the store holds (or is being given); what it is known to have written.
-  let stored = null, storedConfirmed = null, storing = false;
   let watchedNode = null, watchedStamp = -1;
 
-  function storeLevels(bytes) {
-    FS.writeFile(`${STORE_DIR}/${LEVELS}`, bytes);
-    stored = bytes;
-    if (storing) return;  // the running sync takes the newest bytes when it ends
-    storing = true;
-    const writing = bytes;
-    syncStore(false).then(() => {
-      storing = false;
-      storedConfirmed = writing;
-      if (stored !== writing) storeLevels(stored);
-    }, () => { storing = false; });
-  }
-
-  // Takes a changed game.lvl of the program's directory into the store. The program saves
+  // Hands a changed game.lvl of the program's directory to the store. The program saves
   // only between its waits, so here the file is never half written.
   function checkLevels() {
     if (!FS) return;
@@ -541,30 +524,40 @@ const gamePage = (() => {
     watchedNode = node;
     watchedStamp = node.timestamp;
     const bytes = readFile(`${WORK_DIR}/${LEVELS}`);
-    if (bytes && !sameBytes(bytes, stored)) storeLevels(bytes);
+    if (bytes) levelStore.save(bytes);
   }
 
-  // The page is going away: the program ends now, as when its window is closed (the
-  // editor saves), and what the store has not confirmed yet is kept where it can be
-  // written at once, to be moved into the store at the next visit.
-  function closeNow() {
+  // The program ends now, as when its window is closed: the editor saves its level, and the
+  // store is given the save.
+  function endProgram() {
     if (running && !closing) push(CLOSING);
     closing = true;
     showPause();
     checkLevels();
-    if (stored && !sameBytes(stored, storedConfirmed)) {
-      try {
-        localStorage.setItem(PENDING_KEY, toBase64(stored));
-      } catch (e) {
-        // No room: the store's own write may still finish.
-      }
-    }
+  }
+
+  // The page is going away: what the store has not confirmed yet is kept at once.
+  function closeNow() {
+    endProgram();
+    levelStore.closing();
   }
 
   function message(text, error = false) {
     const line = $('message');
     line.textContent = text;
     line.classList.toggle('error', error);
+  }
+
+  // What replaced the levels, with the way back; it stays until dismissed.
+  async function showNotice(text) {
+    $('notice-text').textContent = text;
+    $('notice').hidden = false;
+    $('undo').hidden = !(await levelStore.previousExists().catch(() => false));
+  }
+
+  function dismissNotice() {
+    levelStore.dismiss();
+    $('notice').hidden = true;
   }
 
   function download() {
@@ -582,58 +575,161 @@ const gamePage = (() => {
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
-  // Ends the program, makes bytes the levels and starts the page again with them.
-  async function replaceLevels(bytes, what) {
-    closeNow();
-    FS.writeFile(`${WORK_DIR}/${LEVELS}`, bytes);
-    checkLevels();
-    message(`${what}: starting again.`);
+  // Replacing the levels under another tab's editor would lose its next save or this one.
+  async function mayReplace() {
+    if (!FS || !(await levelStore.editorElsewhere())) return true;
+    message('The editor is open in another tab: change the levels there, or close it first. ' +
+            'Nothing was replaced.', true);
+    return false;
+  }
+
+  // Ends the program, has the store make the change (keeping the levels it replaces) and
+  // starts the page again with the new levels.
+  async function changeLevels(change) {
+    if (!(await mayReplace())) return;
+    endProgram();
     try {
-      localStorage.setItem(PENDING_KEY, toBase64(bytes));
+      if ((await change()) === false) return;
     } catch (e) {
-      await syncStore(false).catch(() => {});
+      message(`The browser did not store the levels (${e.message || e}); nothing was replaced.`,
+              true);
+      return;
     }
     location.reload();
   }
 
+  function countText(bytes) {
+    const count = levelStore.records(bytes);
+    return `${count} level${count === 1 ? '' : 's'}`;
+  }
+
   async function upload(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    if (bytes.length === 0 || bytes.length % RECORD_BYTES !== 0) {
-      message(`Refused ${file.name}: a level file is a whole number of ${RECORD_BYTES}-byte ` +
-              `level records, and this one has ${bytes.length} bytes. Nothing was replaced.`, true);
+    const why = levelStore.problem(bytes);
+    if (why) {
+      message(`Refused ${file.name}: ${why}. Nothing was replaced.`, true);
       return;
     }
-    const count = bytes.length / RECORD_BYTES;
-    await replaceLevels(bytes, `Loaded ${file.name} (${count} level${count === 1 ? '' : 's'})`);
+    await changeLevels(() => levelStore.replace(
+        bytes, `Loaded ${file.name} (${countText(bytes)}) in place of the levels you had. ` +
+               'Undo puts those back.'));
+  }
+
+  function shipped() {
+    if (!shippedLevels) return;
+    changeLevels(() => levelStore.replace(
+        shippedLevels, `The shipped levels (${countText(shippedLevels)}) are back in place of ` +
+                       'the levels you had. Undo puts those back.'));
+  }
+
+  // ---- Loading ----
+  // The files arrive with a bar that shows how much of them has come: each file is counted
+  // against its size as the site lists it (files.json), which holds whether or not the
+  // server sends it compressed.
+  const loading = {sizes: {}, got: new Map(), failed: false};
+
+  function cover(text, {bar = false, buttons = []} = {}) {
+    $('cover').hidden = false;
+    $('cover-text').textContent = text;
+    $('progress').hidden = !bar;
+    $('cover-buttons').replaceChildren(...buttons.map(([label, act]) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = label;
+      button.addEventListener('click', act);
+      return button;
+    }));
+  }
+
+  function kilobytes(n) { return `${Math.round(n / 1024).toLocaleString('en')} KB`; }
+
+  function showLoading() {
+    if (loading.failed) return;  // the files still coming do not hide the failure
+    let got = 0, total = 0;
+    const coming = [];
+    for (const [name, n] of loading.got) {
+      const size = Math.max(loading.sizes[name] || 0, n);
+      got += n;
+      total += size;
+      if (n < size || !size) coming.push(name.replace(/^data\//, ''));
+    }
+    const bar = $('progress');
+    bar.max = Math.max(total, 1);
+    bar.value = got;
+    cover(coming.length ? `Loading ${coming.join(', ')}: ${kilobytes(got)} of ${kilobytes(total)}`
+                        : 'Starting the program...', {bar: true});
+  }
+
+  async function fetchBytes(path) {
+    loading.got.set(path, 0);
+    const response = await fetch(path);
+    if (!response.ok) throw new Error(`${path}: the server answered ${response.status}`);
+    const parts = [];
+    let length = 0;
+    const reader = response.body.getReader();
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      parts.push(value);
+      length += value.length;
+      loading.got.set(path, length);
+      showLoading();
+    }
+    const bytes = new Uint8Array(length);
+    let at = 0;
+    for (const part of parts) {
+      bytes.set(part, at);
+      at += part.length;
+    }
+    return bytes;
+  }
+
+  async function fetchFiles() {
+    loading.sizes = await fetch('files.json').then((r) => (r.ok ? r.json() : {}), () => ({}));
+    const paths = ['game.wasm', ...DATA_FILES.map((name) => `data/${name}`)];
+    for (const path of paths) loading.got.set(path, 0);
+    showLoading();
+    const bytes = await Promise.all(paths.map(fetchBytes));
+    return new Map(paths.map((path, i) => [path, bytes[i]]));
+  }
+
+  function loadFailed(what) {
+    loading.failed = true;
+    document.body.classList.remove('text', 'graphics');
+    document.body.classList.add('loading');
+    cover(`The game could not be loaded: ${what}. Check the connection and try again.`,
+          {buttons: [['Try again', () => location.reload()]]});
+  }
+
+  // Begins at once, while game.js is still on its way.
+  const arriving = fetchFiles();
+  arriving.catch(() => {});
+
+  // ---- One editor across the tabs ----
+  function startsEditor(args) { return args.some((a) => a.length >= 2 && /e/i.test(a[1])); }
+
+  function editorTaken(args) {
+    const play = new URL(location.href);
+    const rest = args.filter((a) => !(a.length >= 2 && /e/i.test(a[1])));
+    if (rest.length) play.searchParams.set('args', rest.join(' '));
+    else play.searchParams.delete('args');
+    cover('The editor is open in another tab. This tab opens it as soon as that tab closes ' +
+          'it, or takes it over once that tab has saved.',
+          {buttons: [['Take over', () => {
+                        levelStore.askForEditor();
+                        cover('Waiting for the other tab to save its level and give the ' +
+                              'editor up...');
+                      }],
+                     ['Play instead', () => { location.href = play.href; }]]});
+  }
+
+  // Another tab takes the editor over: this one saves and ends.
+  function giveEditorUp() {
+    message('The editor went to another tab; the level on the screen was saved.');
+    endProgram();
   }
 
   // ---- Start ----
-  async function fetchData() {
-    const files = await Promise.all(DATA_FILES.map(async (name) => {
-      const response = await fetch(`data/${name}`);
-      return response.ok ? [name, new Uint8Array(await response.arrayBuffer())] : null;
-    }));
-    return files.filter(Boolean);
-  }
-
-  // game.lvl for this visit: a copy left by the last visit's closing, else what the store
-  // holds, else (the first visit) the shipped levels.
-  async function prepareLevels() {
-    FS.mkdir(STORE_DIR);
-    FS.mount(module.IDBFS, {}, STORE_DIR);
-    await syncStore(true).catch(() => message('The browser keeps no levels here: saved levels ' +
-                                              'last until the page is closed.', true));
-    const pending = localStorage.getItem(PENDING_KEY);
-    let levels = pending !== null ? fromBase64(pending) : readFile(`${STORE_DIR}/${LEVELS}`);
-    if (!levels) levels = shippedLevels;
-    if (!levels) return;
-    FS.writeFile(`${WORK_DIR}/${LEVELS}`, levels);
-    FS.writeFile(`${STORE_DIR}/${LEVELS}`, levels);
-    stored = levels;
-    await syncStore(false).then(() => { storedConfirmed = levels; }, () => {});
-    if (pending !== null) localStorage.removeItem(PENDING_KEY);
-  }
-
   function markMode(args) {
     const wanted = args.join(' ');
     for (const link of document.querySelectorAll('#modes a')) {
@@ -642,31 +738,58 @@ const gamePage = (() => {
     }
   }
 
+  // game.lvl for this visit, from the store (levels.js); the shipped levels where the browser
+  // keeps nothing.
+  async function prepareLevels() {
+    let levels = null;
+    try {
+      levels = await levelStore.start(shippedLevels, showNotice);
+    } catch (e) {
+      message('The browser keeps no levels here: saved levels last until the page is closed.',
+              true);
+    }
+    levels = levels || shippedLevels;
+    if (levels) FS.writeFile(`${WORK_DIR}/${LEVELS}`, levels);
+  }
+
   async function start() {
     state.startedMs = performance.now();
     const args = (new URLSearchParams(location.search).get('args') || '').split(/\s+/)
                      .filter(Boolean);
     markMode(args);
-    const [instance, files] = await Promise.all([
-      createGame({
-        page: {sleep, connect, takeEvents, keyName, displayMode, placeCanvas, present, leds,
-               ended, padPause},
-        thisProgram: new URL('game.wasm', location.href).href,
-        preRun: [(m) => m.FS.init(null, consoleByte, consoleByte)],
-      }),
-      fetchData(),
-    ]);
-    module = instance;
+    let files;
+    try {
+      files = await arriving;
+    } catch (e) {
+      loadFailed(e instanceof TypeError ? 'the connection failed' : e.message);
+      return;
+    }
+    cover('Starting the program...');
+    module = await createGame({
+      page: {sleep, connect, takeEvents, keyName, displayMode, placeCanvas, present, leds, ended,
+             padPause},
+      wasmBinary: files.get('game.wasm'),
+      thisProgram: new URL('game.wasm', location.href).href,
+      preRun: [(m) => m.FS.init(null, consoleByte, consoleByte)],
+    });
     FS = module.FS;
     FS.mkdir(WORK_DIR);
-    for (const [name, bytes] of files) {
+    for (const name of DATA_FILES) {
+      const bytes = files.get(`data/${name}`);
       if (name === LEVELS) shippedLevels = bytes;
       else FS.writeFile(`${WORK_DIR}/${name}`, bytes);
+    }
+    if (startsEditor(args)) {
+      await levelStore.takeEditor(() => editorTaken(args));
+      levelStore.onEditorWanted(giveEditorUp);
     }
     await prepareLevels();
     FS.chdir(WORK_DIR);
     setInterval(checkLevels, 250);
+    $('cover').hidden = true;
+    document.body.classList.replace('loading', 'text');
     running = true;
+    showStatus(`Console: the ${startsEditor(args) ? 'editor' : 'game'} is running`);
     module.callMain(args);
   }
 
@@ -722,11 +845,15 @@ const gamePage = (() => {
     if (e.target.files.length) upload(e.target.files[0]);
     e.target.value = '';
   });
-  $('shipped').addEventListener('click', () => {
-    if (shippedLevels) replaceLevels(shippedLevels, 'Shipped levels');
-  });
+  $('shipped').addEventListener('click', shipped);
+  $('undo').addEventListener('click', () => changeLevels(() => levelStore.undo()));
+  $('dismiss').addEventListener('click', dismissNotice);
   $('again').addEventListener('click', () => location.reload());
+  $('status').addEventListener('click',
+                               () => foldConsole(!$('console-box').classList.contains('folded')));
+  document.addEventListener('click', handKeysBack);
 
-  return {start, state, consoleText, picture, togglePause, get paused() { return pauseSent; },
-          get running() { return running; }, get exitCode() { return exitCode; }, close: closeNow};
+  return {start, failed: loadFailed, state, consoleText, picture, togglePause,
+          get paused() { return pauseSent; }, get running() { return running; },
+          get exitCode() { return exitCode; }, close: closeNow};
 })();
