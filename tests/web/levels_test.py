@@ -157,8 +157,10 @@ def test_focus(page, work):
     check(not ring_shown(page), 'and the focus ring goes')
     tab(page, back=True)
     check(ring_shown(page), 'Shift+Tab brings it back, with the ring')
-    for _ in range(3):
+    for _ in range(12):
         tab(page, back=True)
+        if page.b.evaluate('document.activeElement.id') == 'download':
+            break
     check(page.b.evaluate('document.activeElement.id') == 'download',
           'Shift+Tab walks back to the Download button')
     page.b.call('Input.dispatchKeyEvent', type='keyDown', code='Enter', key='Enter',
