@@ -118,6 +118,12 @@ int programMain() {
     frameCount = 0;
     readSwitches();
 
+    // One editor per level file: a second one ends here, before it shows or writes anything.
+    if (editorMode && !holdLevelFile()) {
+        consoleWriteLine("Level file GAME.LVL is being edited by another program.");
+        dosExit(1);
+    }
+
     rememberedExitProc = getExitProc();
     setExitProc(fatalExitHandler);
 
@@ -128,6 +134,11 @@ int programMain() {
     consoleWriteLine("");
     for (const char* line : kStartCredits) consoleWriteLine(line);
     consoleWriteLine("");
+    if (editorMode && levelFileTooLong()) {
+        consoleWriteLine(
+            "Level file GAME.LVL holds more than 256 levels: levels past 255 are "
+            "ignored and kept in GAME.BAK.");
+    }
 
     loadScrollingBackground();
 

@@ -43,5 +43,12 @@ void setDefaultLevel(LevelRecord& r);
 // never creates it).
 bool readLevel(uint8_t n, RunMode mode);
 // True when the level file now holds the current record as record n; on false the file
-// is as it was.
+// is as it was. Fails when the current record is not the one the last readLevel found in
+// the file (it could not be read), or when the file is no longer the one that was read or
+// saved last; a level file that has gone is written anew.
 bool saveLevel(uint8_t n);
+// The editor's claim on the level file for its whole run: false when another program is
+// editing it.
+bool holdLevelFile();
+// Whether the level file holds records past the last level a byte can number (255).
+bool levelFileTooLong();

@@ -42,10 +42,10 @@ struct OsWake;  // machine/os.h
 
 // Resets the whole machine to power-on state with the configuration, records the command
 // line, runs the program entry on the host and the operating system and then the exit
-// chain, and returns the exit code. Termination signals (SIGINT, SIGTERM, SIGHUP on a POSIX
-// system) end the program as a run-time failure at the next poll point, or hold Esc for a
-// program that asked for it (signalsHoldEsc); a broken standard output is a failed console
-// write.
+// chain, and returns the exit code. Termination signals (on a POSIX system every catchable
+// one whose default would end the process) end the program as a run-time failure at the
+// next poll point, or hold Esc for a program that asked for it (signalsHoldEsc); a broken
+// standard output is a failed console write.
 int machineRun(const Host& host, const Os& os, const MachineConfig& cfg, int argc, char** argv,
                ProgramEntry entry);
 

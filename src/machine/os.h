@@ -67,8 +67,12 @@ struct Os {
     // The open file's identity; false when the system does not say.
     bool (*identity)(OsFile* f, OsFileId& id);
     // Takes the file's lock for this process without waiting; false when another process
-    // holds it (or the system has none). Closing the file lets go of it.
+    // holds it (or the system has none). Closing the file lets go of it, and so does the
+    // end of the process, however it ends.
     bool (*lock)(OsFile* f);
+    // Opens a folder only to take its lock (lock) and to let go of it (close): a claim on
+    // the folder that holds however its files are replaced. Null when it cannot be opened.
+    OsFile* (*openFolder)(const char* path);
 
     // ---- Names ----
     OsKind (*kindOf)(const char* path);
@@ -87,6 +91,10 @@ struct Os {
     bool (*makeFolder)(const char* path);
     // Copies a file whole to a name, taking the place of a file of that name if there is one.
     bool (*copy)(const char* from, const char* to);
+    // Gives the file a path names (links followed) a second name, which nothing may have
+    // yet: both then name the one file. False when the name is taken, or the system or the
+    // disk has no second names (the caller then copies).
+    bool (*link)(const char* from, const char* to);
 
     // ---- The console ----
     // Writes to the standard output: the count of bytes taken, kOsFailed (the output is

@@ -158,17 +158,36 @@ bool biosKeyWaiting();
 // socket under the name is a file that cannot be opened (or created), and no open waits.
 int dosOpen(const std::string& name, bool write);  // existing file, read or read/write
 int dosCreate(const std::string& name);            // create or truncate, read/write
+// Creates a new file, read/write; fails when anything (a link too) has the name already.
+int dosCreateNew(const std::string& name);
 // A short count is end of file; -1 is an operating-system error.
 int32_t dosRead(int handle, void* buf, uint32_t bytes);
 int32_t dosWrite(int handle, const void* buf, uint32_t bytes);
 int32_t dosSeek(int handle, int32_t pos);  // from the start; returns the new position or -1
-int32_t dosFileSize(int handle);
-bool dosFlush(int handle);  // commit to the disk
+int32_t dosFileSize(int handle);           // a file past 2 GiB reports 2 GiB less one byte
+bool dosFlush(int handle);                 // commit to the disk
 bool dosClose(int handle);
-bool dosDelete(const std::string& name);
+bool dosDelete(const std::string& name);  // a regular file: a link or a folder there stays
 // Renames, replacing any file of the new name in one step.
 bool dosRename(const std::string& from, const std::string& to);
 bool dosFileExists(const std::string& name);
+// Gives the new name to (which nothing may have yet) what the file from holds now: a second
+// name of the same file where the disk allows it, else a whole copy.
+bool dosLinkOrCopy(const std::string& from, const std::string& to);
+// What tells one file from another, and a file changed from the same file as it was: the
+// disk and the file's number on it, its size and the time of its last change.
+struct DosFileStamp {
+    bool exists = false;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const DosFileStamp&) const = default;
+};
+DosFileStamp dosFileStamp(int handle);
+DosFileStamp dosNameStamp(const std::string& name);  // exists is false when there is none
+// Holds the named file (which need not exist) for this program until it ends, however it
+// ends: a second program that asks for it is refused meanwhile. False when another
+// program holds it, or the folder it would be in cannot be reached.
+bool dosHoldFile(const std::string& name);
 
 // Console output on standard output; the program writes its own CR LF line ends. A failed
 // write is a run-time failure (code 101).
@@ -186,10 +205,11 @@ std::string paramStr(int i);
 using ExitProcedure = void (*)();
 ExitProcedure getExitProc();
 void setExitProc(ExitProcedure p);
-// A termination signal (SIGINT, SIGTERM, SIGHUP) ends the program as run-time failure 255
-// at the next poll point. With on, it holds Esc instead, as closing the window does, for a
-// program that ends in order when Esc is held (the editor saves first); a program that has
-// not ended a second after the signal ends as run-time failure 255 after all.
+// A termination signal (any catchable signal whose default would end the process) ends
+// the program as run-time failure 255 at the next poll point, once no file is open for
+// writing. With on, it holds Esc instead, as closing the window does, for a program that
+// ends in order when Esc is held (the editor saves first); a program that has not ended a
+// second after the signal ends as run-time failure 255 after all.
 void signalsHoldEsc(bool on);
 // Ends the program with an exit code (through the exit chain). Inside an exit procedure it
 // replaces the exit code, drops any pending run-time failure, and the chain goes on.

@@ -1,5 +1,6 @@
 // Where the DOS files are for an installed program: the current directory when it holds
-// the data, else the user's folder, seeded from the shipped folder, which is only read.
+// the data (the level file, or every other shipped file), else the user's folder, seeded
+// from the shipped folder, which is only read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,8 @@ protected:
         fs::create_directories(root / "here");
         put(root / "shipped" / "game.lvl", "shipped levels");
         put(root / "shipped" / "level1.kvt", "shipped images");
+        put(root / "shipped" / "sky.kvt", "shipped sky");
+        put(root / "shipped" / "beer.ibg", "shipped background");
         cfg.folders.shipped = (root / "shipped").string();
         cfg.folders.user = (root / "xdg" / "data" / "brumlet").string();
         cfg.folders.seeded = {"game.lvl"};
@@ -95,6 +98,8 @@ TEST_F(DataFolders, AwayFromItsDataTheProgramWorksInTheUsersFolder) {
 
 TEST_F(DataFolders, InAFolderThatHoldsItsDataTheProgramWorksThere) {
     put(root / "here" / "LEVEL1.KVT", "own images");
+    put(root / "here" / "Sky.kvt", "own sky");
+    put(root / "here" / "BEER.IBG", "own background");
     machineReset(cfg);
     EXPECT_FALSE(fs::exists(root / "xdg")) << "no user's folder is made";
     EXPECT_EQ(readHandle(dosOpen("level1.kvt", false)), "own images");
@@ -112,4 +117,39 @@ TEST_F(DataFolders, InAFolderThatHoldsItsDataTheProgramWorksThere) {
     machineReset(cfg);
     EXPECT_EQ(dosOpen("level1.kvt", false), -1);
     EXPECT_FALSE(fs::exists(root / "xdg"));
+}
+
+// A folder holds the data when it holds the level file, or every other shipped file; a
+// file or two of the same names (any case) do not make it the data folder, and the
+// user's levels stay in use.
+TEST_F(DataFolders, OnlyTheLevelFileOrTheWholeDataMakeTheCurrentFolderTheDataFolder) {
+    machineReset(cfg);  // the user's folder with its levels, as after an earlier run
+    const fs::path user = cfg.folders.user;
+    put(user / "game.lvl", "the user's levels");
+    const fs::path here = root / "here";
+    // What the program reads as its levels: the user's, or (in the current folder) the
+    // folder's own, else the shipped ones.
+    struct Case {
+        std::vector<const char*> files;
+        const char* levels;
+    };
+    const Case cases[] = {
+        {{"Sky.KVT"}, "the user's levels"},
+        {{"level1.kvt", "sky.kvt"}, "the user's levels"},
+        {{"BEER.ibg"}, "the user's levels"},
+        {{"GAME.LVL"}, "here"},
+        {{"level1.KVT", "SKY.kvt", "beer.IBG"}, "shipped levels"},
+    };
+    for (const Case& c : cases) {
+        std::string names;
+        for (const char* f : c.files) {
+            put(here / f, "here");
+            names += std::string(f) + " ";
+        }
+        SCOPED_TRACE(names);
+        machineReset(cfg);
+        EXPECT_EQ(readHandle(dosOpen("game.lvl", false)), c.levels);
+        for (const char* f : c.files) fs::remove(here / f);
+        EXPECT_TRUE(empty(here)) << "nothing was written where the program was started";
+    }
 }

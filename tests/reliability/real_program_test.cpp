@@ -253,7 +253,10 @@ TEST_P(EditorSignals, SaveTheLevelAndEndInOrder) {
     EXPECT_EQ(readBytes(dir / "game.lvl"), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reliability, EditorSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+// Every signal whose default would end the editor.
+INSTANTIATE_TEST_SUITE_P(Reliability, EditorSignals,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(sigabbrev_np(info.param));
                          });
@@ -277,4 +280,66 @@ TEST(SignalsWhileItWaits, EndTheEditorWhoseReportTakesNothingMoreAfterItSaved) {
     EXPECT_EQ(e.code, 1);
     EXPECT_EQ(readBytes(dir / "game.bak"), original) << "the level was saved";
     EXPECT_EQ(readBytes(dir / "game.lvl"), original);
+}
+
+namespace {
+
+// Waits for the first of two programs to end (at most ms): its pid, with its status, or -1.
+pid_t firstToEnd(pid_t a, pid_t b, int ms, int& status) {
+    for (int waited = 0; waited <= ms; waited += 20) {
+        for (pid_t p : {a, b}) {
+            if (waitpid(p, &status, WNOHANG) == p) return p;
+        }
+        usleep(20000);
+    }
+    return -1;
+}
+
+const std::string kRefused = "Level file GAME.LVL is being edited by another program.\r\n";
+
+}  // namespace
+
+// One editor per level file. A second one, started at the same moment or once the first is
+// up, says so in one line, ends with code 1 and writes nothing. The one that edits is then
+// killed at a moment in or around the save that its signal starts; the level file is
+// whole every time, and the next round's editors start on it afresh.
+TEST(SecondEditor, IsRefusedAndTheLevelFileStaysWhole) {
+    const std::string game = builtGame();
+    if (game.empty()) GTEST_SKIP() << "the game is not built";
+    TempDir dir{"twoeditors"};
+    ASSERT_TRUE(copyShippedData(dir.path()));
+    const Bytes original = readBytes(dir / "game.lvl");
+    TempDir outDir{"twoeditors_out"};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool together = round % 2 == 0;
+        const fs::path outA = outDir / "a.txt", outB = outDir / "b.txt";
+        pid_t a = spawn({game, "-e"}, dir.str(), outputFile(outA), "");
+        if (!together) { ASSERT_TRUE(outputShows(outA, "Loading KVT files... ")); }
+        const auto names = namesIn(dir.path());
+        pid_t b = spawn({game, "-e"}, dir.str(), outputFile(outB), "");
+        int status = 0;
+        const pid_t refused = firstToEnd(a, b, kEndsWithinMs, status);
+        const pid_t editing = refused == a ? b : a;
+        if (refused < 0) {
+            for (pid_t p : {a, b}) kill(p, SIGKILL);
+            for (pid_t p : {a, b}) waitpid(p, nullptr, 0);
+            FAIL() << "neither editor was refused";
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(readText(refused == a ? outA : outB), kRefused);
+        if (!together) {
+            EXPECT_EQ(refused, b) << "the editor that was up first edits on";
+            EXPECT_EQ(namesIn(dir.path()), names);
+            EXPECT_EQ(readBytes(dir / "game.lvl"), original);
+        }
+
+        ASSERT_TRUE(outputShows(refused == a ? outB : outA, "Loading KVT files... "));
+        usleep(300000);
+        kill(editing, SIGTERM);
+        usleep(useconds_t((uint32_t(round) * 2654435761u) % 40000u));
+        kill(editing, SIGKILL);
+        waitpid(editing, &status, 0);
+        EXPECT_EQ(readBytes(dir / "game.lvl"), original) << "the level file is whole";
+    }
 }

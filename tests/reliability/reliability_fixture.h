@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/program.h"
 #include "game/level.h"
 #include "hosts/scripted/scripted.h"
 
@@ -113,6 +114,20 @@ inline bool copyShippedData(const fs::path& dir) {
     }
     return !ec;
 }
+
+// A test on a copy of the shipped data in a directory of its own; original is its level
+// file, which holds the 12 shipped levels.
+class ShippedDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir.path().empty());
+        ASSERT_TRUE(copyShippedData(dir.path())) << "no shipped data in " << SOURCE_DIR "/data";
+        original = readBytes(dir / "game.lvl");
+        ASSERT_EQ(original.size(), 12 * kRecord) << "the shipped level file holds 12 levels";
+    }
+    TempDir dir{"data"};
+    Bytes original;
+};
 
 // Runs fn in a child process and returns its result (0 to 255), or -1 when the child died
 // by a signal. The child ends with _exit, so nothing of the test framework runs twice.
@@ -220,5 +235,55 @@ inline void holdEsc(std::vector<ScriptStep>& script, uint64_t ms) {
     script.push_back(keyStep(ms, true, "Esc"));
     script.push_back(keyStep(ms + 400, false, "Esc"));
 }
+
+// A record unlike every shipped one: it shows whether a save got through.
+inline LevelRecord markedRecord(uint8_t seed) {
+    LevelRecord r;
+    setDefaultLevel(r);
+    r.reserved = seed;
+    r.objectCount = 3;
+    for (int i = 0; i < 3; ++i) {
+        r.objects[i].kind = uint8_t((seed + i) % 22);
+        r.objects[i].x = int16_t(seed * 10 + i);
+        r.objects[i].y = int16_t(-seed - i);
+    }
+    r.startX = int16_t(seed * 3);
+    return r;
+}
+
+// saveLevel(n) of r straight after machineReset, in the current directory.
+inline bool saveDirect(const fs::path& dir, size_t n, const LevelRecord& r) {
+    machineReset(MachineConfig{});
+    if (chdir(dir.c_str()) != 0) _exit(90);
+    currentLevel = r;
+    return saveLevel(uint8_t(n));
+}
+
+// The editor on the data in dir with a script.
+inline RunResult runEditorIn(const fs::path& dir, std::vector<ScriptStep> script) {
+    ScriptedRun run;
+    run.args = {"-e"};
+    run.workDir = dir.string();
+    run.programPath = (dir / "game").string();  // image files are also found beside it
+    run.timeLimitMs = 20000;
+    run.script = std::move(script);
+    return runScripted(run, programMain);
+}
+
+// The editor on the data in dir: a lamp placed in level 0, then Esc, which saves level 0.
+// before (when set) runs at the first moment of the run, before the level file is read;
+// during (when set) after the lamp is placed, before Esc.
+inline RunResult editorPlacingALamp(const fs::path& dir, std::function<void()> before = {},
+                                    std::function<void()> during = {}) {
+    std::vector<ScriptStep> script;
+    if (before) script.push_back(call(0, before));
+    clickAt(script, 1500, 140, 80);
+    if (during) script.push_back(call(2000, during));
+    holdEsc(script, 3000);
+    return runEditorIn(dir, std::move(script));
+}
+
+// What the closing report says after " - OK" when the editor's last save failed.
+inline const std::string kCannotSave = " - OK\r\nERROR: Cannot save level file GAME.LVL\r\n\r\n";
 
 }  // namespace reliability

@@ -18,50 +18,11 @@ using namespace reliability;
 
 namespace {
 
-// A record unlike every shipped one: it shows whether a save got through.
-LevelRecord markedRecord(uint8_t seed) {
-    LevelRecord r;
-    setDefaultLevel(r);
-    r.reserved = seed;
-    r.objectCount = 3;
-    for (int i = 0; i < 3; ++i) {
-        r.objects[i].kind = uint8_t((seed + i) % 22);
-        r.objects[i].x = int16_t(seed * 10 + i);
-        r.objects[i].y = int16_t(-seed - i);
-    }
-    r.startX = int16_t(seed * 3);
-    return r;
-}
-
-// saveLevel(n) of r straight after machineReset, in the current directory.
-bool saveDirect(const fs::path& dir, size_t n, const LevelRecord& r) {
-    machineReset(MachineConfig{});
-    if (chdir(dir.c_str()) != 0) _exit(90);
-    currentLevel = r;
-    return saveLevel(uint8_t(n));
-}
-
-// The editor on the data in dir: a lamp placed in level 0, then Esc, which saves level 0.
-// before (when set) runs at the first moment of the run, before the level file is read.
-RunResult editorPlacingALamp(const fs::path& dir, std::function<void()> before = {}) {
-    ScriptedRun run;
-    run.args = {"-e"};
-    run.workDir = dir.string();
-    run.programPath = (dir / "game").string();  // image files are also found beside it
-    run.timeLimitMs = 20000;
-    if (before) run.script.push_back(call(0, before));
-    clickAt(run.script, 1500, 140, 80);
-    holdEsc(run.script, 3000);
-    return runScripted(run, programMain);
-}
-
-// What the closing report says after " - OK" when the editor's last save failed.
-const std::string kCannotSave = " - OK\r\nERROR: Cannot save level file GAME.LVL\r\n\r\n";
-
 // Writes larger than this fail as they would on a full disk (the process's file size limit:
-// the write comes back short, then fails), for the rest of the child's life.
-void limitFileSize(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
+// the write comes back short, then fails), for the rest of the child's life. The signal
+// that the limit raises is ignored unless withSignal.
+void limitFileSize(rlim_t bytes, bool withSignal = false) {
+    if (!withSignal) signal(SIGXFSZ, SIG_IGN);
     rlimit limit{bytes, bytes};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(79);
 }
@@ -82,17 +43,7 @@ void fullDiskFor(const fs::path& dir) {
     limitFileSize(16 * 1024);
 }
 
-class SaveFaults : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(dir.path().empty());
-        ASSERT_TRUE(copyShippedData(dir.path())) << "no shipped data in " << SOURCE_DIR "/data";
-        original = readBytes(dir / "game.lvl");
-        ASSERT_EQ(original.size(), 12 * kRecord) << "the shipped level file holds 12 levels";
-    }
-    TempDir dir{"save"};
-    Bytes original;
-};
+class SaveFaults : public ShippedDataTest {};
 
 // Why the editor's save fails: set up in the directory, and in the run's first moment.
 struct SaveFault {
@@ -150,6 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                       if (!dropToNobody() || access(d.c_str(), W_OK) == 0) _exit(77);
                   }},
         SaveFault{"FullDisk", {}, fullDiskFor},
+        // The limit's signal comes in the middle of the save: it is a termination signal
+        // like any other, and the save under way ends first.
+        SaveFault{"FileSizeLimitAndItsSignal",
+                  {},
+                  [](const fs::path&) { limitFileSize(16 * 1024, true); }},
         SaveFault{"CopyNameTakenByADirectory",
                   [](const fs::path& d) { fs::create_directory(d / "game.old"); },
                   {}},
@@ -199,12 +155,7 @@ TEST_F(SaveFaults, TheBarShowsAFailedSaveAndLevelStaysUntilASaveGoesThrough) {
     es.call(noteRed);
     es.escape();
 
-    ScriptedRun run;
-    run.args = {"-e"};
-    run.workDir = dir.str();
-    run.timeLimitMs = 20000;
-    run.script = es.steps();
-    RunResult r = runScripted(run, programMain);
+    RunResult r = runEditorIn(dir.path(), es.steps());
     ASSERT_FALSE(r.crashed) << "signal " << r.signal;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("ERROR: Cannot save"), std::string::npos) << r.output;

@@ -1,5 +1,5 @@
-// Termination signals (SIGINT, SIGTERM, SIGHUP) and how they end the program, and the held
-// Esc that closing the window stands for. A signal ends the program as a run-time failure
+// Termination signals and how they end the program, and the held Esc that closing the
+// window stands for. A signal ends the program as a run-time failure
 // (code 255) at the next poll point, through the exit chain. A program that saves when Esc
 // is held (the editor) may ask for a signal to hold Esc instead, as closing the window
 // does: Esc goes down for a while, comes up and goes down again until the program has left
@@ -10,6 +10,8 @@
 // waits in (output to a console that takes no more) is cut short and the program ends from
 // there. On a real clock its alarm does the same when the second is up; should even the
 // exit chain not get through, the process ends with code 1 at the alarm's next expiry.
+// While a file is open for writing (a save, which is bounded), nothing ends the program:
+// the end comes once the file is closed, so that no save is left half done.
 // What runs in a signal only sets the flags below (atomics without locks), sets the alarm
 // and ends the process.
 #include <algorithm>
@@ -28,6 +30,9 @@ constexpr uint64_t kGraceNs = 1000 * kNsPerMs;  // a held Esc has this long to e
 constexpr uint64_t kEscDownNs = 150 * kNsPerMs;
 constexpr uint64_t kEscPeriodNs = 250 * kNsPerMs;
 constexpr uint64_t kLastResortUs = 500000;  // the alarm's expiries after the first
+// Expiries that a file being written puts the last resort off by: a save that does not end
+// within them waits on a disk that does not answer.
+constexpr int kWritingExpiries = 20;
 constexpr uint16_t kEsc = 0x01;
 
 std::atomic<bool> signalArrived = false;
@@ -35,6 +40,8 @@ std::atomic<bool> graceOver = false;    // the alarm's first expiry
 std::atomic<bool> endingBegun = false;  // a signal has started the run-time failure
 std::atomic<bool> timerArmed = false;
 std::atomic<bool> escWanted = false;
+std::atomic<int> filesWriting = 0;  // files open for writing
+std::atomic<int> writingExpiries = 0;
 bool realClock = false;
 const Os* os = nullptr;  // the operating system that takes the signals
 OsWake* wake = nullptr;
@@ -56,8 +63,14 @@ void onSignal() {
 
 void onAlarm() {
     // The exit chain did not get through, or the program reached no point where it could
-    // have seen the first expiry: the process ends here.
-    if (endingBegun || graceOver) os->exitAtOnce(1);
+    // have seen the first expiry: the process ends here, unless a save is still writing.
+    if (endingBegun || graceOver) {
+        if (filesWriting > 0 && writingExpiries < kWritingExpiries) {
+            ++writingExpiries;
+            return;
+        }
+        os->exitAtOnce(1);
+    }
     graceOver = true;
 }
 
@@ -95,6 +108,8 @@ void reset(const MachineConfig&) {
     endingBegun = false;
     timerArmed = false;
     escWanted = false;
+    filesWriting = 0;
+    writingExpiries = 0;
     escActive = false;
     os->clearWake(wake);
 }
@@ -106,6 +121,8 @@ void signalsRunEnded() {
     escActive = false;
 }
 
+void signalsFilesWriting(int open) { filesWriting = open; }
+
 void signalsCheck() {
     if (signalArrived) {
         signalArrived = false;
@@ -115,7 +132,7 @@ void signalsCheck() {
         else
             endBySignal();
     }
-    if (graceOver) {
+    if (graceOver && filesWriting == 0) {
         graceOver = false;
         endBySignal();
     }

@@ -6,5 +6,7 @@
 // Checked at every poll point and wherever a system call of the program's was cut short
 // by a signal (EINTR): ends the program when a signal says so, or starts the held Esc.
 void signalsCheck();
+// How many files are open for writing: while any is, no signal ends the program.
+void signalsFilesWriting(int open);
 // The program has ended: no deadline is kept any more.
 void signalsRunEnded();

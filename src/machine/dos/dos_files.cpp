@@ -4,6 +4,7 @@
 // in its directory without regard to case. The working folder is the current directory,
 // or, for an installed program started away from its data, the user's folder, with the
 // shipped folder under it for files opened for reading only.
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int kFirstHandle = 5;  // 0-4 are the standard devices
 std::array<OsFile*, 32> files;   // the open file per handle, null when free
+std::array<bool, 32> writable;   // the handle may write: a save is under way
+OsFile* heldFolder = nullptr;    // the folder dosHoldFile claimed, for the rest of the run
 std::string workFolder;          // where relative names are: "" for the current directory
 std::string readOnlyFolder;      // where reads look next: "" for nowhere
 
@@ -60,17 +63,29 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 
 std::string inWorkFolder(const std::string& name) { return resolve(inFolder(workFolder, name)); }
 
-// Whether the current directory holds any of the files of the shipped folder.
-bool holdsShippedFile(const std::string& shipped) {
+// Whether the current directory holds a regular file of the name (in any case).
+bool holdsHere(const std::string& name) {
+    const std::string here = resolve(name);
+    return !here.empty() && os().kindOf(here.c_str()) == OsKind::File;
+}
+
+// Whether the current directory is a data folder of the program's own: it holds one of the
+// seeded files (the levels), or every other file of the shipped folder. A stray file or
+// two of the same names (a picture left in the home folder) does not make it one.
+bool holdsData(const MachineConfig::DataFolders& folders) {
+    for (const std::string& name : folders.seeded)
+        if (holdsHere(name)) return true;
     std::vector<std::string> names;
-    if (!os().list(shipped.c_str(), names)) return false;
-    bool found = false;
+    if (!os().list(folders.shipped.c_str(), names)) return false;
+    bool all = true, any = false;
     for (const std::string& n : names) {
-        if (n[0] == '.') continue;
-        const std::string here = resolve(n);
-        if (!here.empty() && os().kindOf(here.c_str()) == OsKind::File) found = true;
+        auto seeded = [&](const std::string& s) { return sameIgnoringCase(s, n); };
+        if (n[0] == '.' || std::any_of(folders.seeded.begin(), folders.seeded.end(), seeded))
+            continue;
+        any = true;
+        all = all && holdsHere(n);
     }
-    return found;
+    return any && all;
 }
 
 // The user's folder and its parents are made private to the user, as a data folder of
@@ -103,11 +118,20 @@ OsFile** slot(int handle) {
     return &files[size_t(i)];
 }
 
-int adopt(OsFile* f) {
+// Tells the termination signals how many files are open for writing.
+void countWriting() {
+    int n = 0;
+    for (size_t i = 0; i < files.size(); ++i) n += files[i] && writable[i];
+    signalsFilesWriting(n);
+}
+
+int adopt(OsFile* f, bool write) {
     if (!f) return -1;
     for (size_t i = 0; i < files.size(); ++i) {
         if (!files[i]) {
             files[i] = f;
+            writable[i] = write;
+            countWriting();
             return kFirstHandle + int(i);
         }
     }
@@ -117,7 +141,9 @@ int adopt(OsFile* f) {
 
 // Every file the program opens or creates is opened here, and only a regular file (the
 // operating system's open sees to that). Reads and writes of the handle wait as a disk's do.
-int openFile(const std::string& path, OsOpen mode) { return adopt(os().open(path.c_str(), mode)); }
+int openFile(const std::string& path, OsOpen mode) {
+    return adopt(os().open(path.c_str(), mode), mode != OsOpen::Read);
+}
 
 // Power-on closes what the last run left open and takes the run's data folders.
 void reset(const MachineConfig& cfg) {
@@ -126,11 +152,13 @@ void reset(const MachineConfig& cfg) {
         if (f) os().close(f);
         f = nullptr;
     }
+    if (heldFolder) os().close(heldFolder);
+    heldFolder = nullptr;
     workFolder.clear();
     readOnlyFolder.clear();
     if (!isDirectory(folders.shipped)) return;
     readOnlyFolder = folders.shipped;
-    if (holdsShippedFile(folders.shipped) || folders.user.empty()) return;
+    if (holdsData(folders) || folders.user.empty()) return;
     workFolder = folders.user;
     prepareUserFolder(folders);
 }
@@ -152,6 +180,11 @@ int dosCreate(const std::string& name) {
     std::string path = inWorkFolder(name);
     if (path.empty()) path = inFolder(workFolder, name);
     return openFile(path, OsOpen::Create);
+}
+
+int dosCreateNew(const std::string& name) {
+    if (name.empty() || !inWorkFolder(name).empty()) return -1;
+    return openFile(inFolder(workFolder, name), OsOpen::CreateNew);
 }
 
 namespace {
@@ -205,7 +238,7 @@ int32_t dosFileSize(int handle) {
     OsFile** f = slot(handle);
     if (!f) return -1;
     const int64_t size = os().size(*f);
-    return size < 0 || size > INT32_MAX ? -1 : int32_t(size);
+    return size < 0 ? -1 : int32_t(std::min<int64_t>(size, INT32_MAX));
 }
 
 bool dosFlush(int handle) {
@@ -218,12 +251,14 @@ bool dosClose(int handle) {
     if (!f) return false;
     const bool ok = os().close(*f);
     *f = nullptr;
+    countWriting();
     return ok;
 }
 
+// Only a file is a DOS file: a folder, a device, or a link to nothing or to either, stays.
 bool dosDelete(const std::string& name) {
     std::string path = inWorkFolder(name);
-    return !path.empty() && os().remove(path.c_str());
+    return !path.empty() && os().kindOf(path.c_str()) == OsKind::File && os().remove(path.c_str());
 }
 
 bool dosRename(const std::string& from, const std::string& to) {
@@ -239,4 +274,73 @@ bool dosFileExists(const std::string& name) {
     if (path.empty()) return false;
     const OsKind kind = os().kindOf(path.c_str());
     return kind != OsKind::Missing && kind != OsKind::Folder;
+}
+
+namespace {
+
+DosFileStamp stampOf(const OsFileId& id) {
+    DosFileStamp s;
+    s.exists = true;
+    s.device = id.device;
+    s.inode = id.inode;
+    s.size = uint64_t(id.size);
+    s.modifiedNs = id.modifiedNs;
+    return s;
+}
+
+// A whole copy of a file under a new name; a copy that cannot be made whole is removed.
+bool copyToNew(const std::string& from, const std::string& to) {
+    const int in = openFile(from, OsOpen::Read);
+    if (in < 0) return false;
+    const int out = dosCreateNew(to);
+    bool ok = out >= 0;
+    static std::array<uint8_t, 65536> buffer;
+    for (int32_t got; ok && (got = dosRead(in, buffer.data(), buffer.size())) != 0;)
+        ok = got > 0 && dosWrite(out, buffer.data(), uint32_t(got)) == got;
+    ok = ok && dosFlush(out);
+    if (out >= 0) ok = dosClose(out) && ok;
+    dosClose(in);
+    if (!ok && out >= 0) dosDelete(to);
+    return ok;
+}
+
+}  // namespace
+
+bool dosLinkOrCopy(const std::string& from, const std::string& to) {
+    const std::string src = inWorkFolder(from);
+    if (src.empty() || to.empty() || os().kindOf(src.c_str()) != OsKind::File ||
+        !inWorkFolder(to).empty())
+        return false;
+    return os().link(src.c_str(), inFolder(workFolder, to).c_str()) || copyToNew(src, to);
+}
+
+DosFileStamp dosFileStamp(int handle) {
+    OsFile** f = slot(handle);
+    OsFileId id;
+    return f && os().identity(*f, id) ? stampOf(id) : DosFileStamp{};
+}
+
+DosFileStamp dosNameStamp(const std::string& name) {
+    const std::string path = inWorkFolder(name);
+    OsFileId id;
+    return !path.empty() && os().pathIdentity(path.c_str(), id) ? stampOf(id) : DosFileStamp{};
+}
+
+// The claim is on the folder, not on the file: a save replaces the file by another one,
+// and a claim on the file left behind would hold nothing.
+bool dosHoldFile(const std::string& name) {
+    if (heldFolder) return true;
+    const std::string path = inFolder(workFolder, name);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    OsFile* f = os().openFolder(folder.c_str());
+    if (!f) return false;
+    if (!os().lock(f)) {
+        os().close(f);
+        return false;
+    }
+    heldFolder = f;
+    return true;
 }

@@ -100,6 +100,11 @@ bool posixIdentity(OsFile* f, OsFileId& id) {
 
 bool posixLock(OsFile* f) { return flock(f->fd, LOCK_EX | LOCK_NB) == 0; }
 
+OsFile* posixOpenFolder(const char* path) {
+    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? nullptr : new OsFile{fd};
+}
+
 OsKind posixKindOf(const char* path) {
     struct stat st;
     if (stat(path, &st) != 0) return OsKind::Missing;
@@ -148,6 +153,10 @@ bool posixCopy(const char* from, const char* to) {
     return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing,
                                       ec) &&
            !ec;
+}
+
+bool posixLink(const char* from, const char* to) {
+    return linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW) == 0;
 }
 
 int64_t posixConsoleWrite(const char* text, size_t bytes) {

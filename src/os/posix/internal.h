@@ -14,6 +14,7 @@ bool posixFlush(OsFile* f);
 bool posixClose(OsFile* f);
 bool posixIdentity(OsFile* f, OsFileId& id);
 bool posixLock(OsFile* f);
+OsFile* posixOpenFolder(const char* path);
 OsKind posixKindOf(const char* path);
 bool posixPathIdentity(const char* path, OsFileId& id);
 bool posixList(const char* folder, std::vector<std::string>& names);
@@ -21,6 +22,7 @@ bool posixRemove(const char* path);
 bool posixReplace(const char* from, const char* to);
 bool posixMakeFolder(const char* path);
 bool posixCopy(const char* from, const char* to);
+bool posixLink(const char* from, const char* to);
 int64_t posixConsoleWrite(const char* text, size_t bytes);
 
 // ---- Termination signals (signals.cpp) ----

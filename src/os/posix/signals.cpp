@@ -1,6 +1,7 @@
-// Termination signals (SIGINT, SIGTERM, SIGHUP) and the alarm (SIGALRM) on a POSIX system,
-// taken on the program's thread without restarting the system call they cut short, and a
-// self-pipe as the wake a sleeping host polls. A broken pipe is no signal: the write fails.
+// Termination signals (every catchable signal whose default would end the process) and the
+// alarm (SIGALRM from the interval timer) on a POSIX system, taken on the program's thread
+// without restarting the system call they cut short, and a self-pipe as the wake a
+// sleeping host polls. A broken pipe is no signal: the write fails.
 #include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -17,9 +18,14 @@ struct OsWake {
 
 namespace {
 
+// SIGALRM itself is one of them when a program sends it; the alarm's is the kernel's.
+const int kTerminationSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR};
+
 OsWake wake;
 void (*terminateHandler)() = nullptr;
 void (*alarmHandler)() = nullptr;
+volatile sig_atomic_t alarmPassedOn = 0;  // the alarm's expiry, passed on from another thread
 
 void raiseWake() {
     if (wake.pipe[1] < 0) return;
@@ -36,9 +42,18 @@ void onTerminationSignal(int sig) {
     raiseWake();
 }
 
-void onAlarmSignal(int sig) {
+// The interval timer's expiry comes from the kernel, or from this handler on a thread that
+// took it and passed it on; a SIGALRM that a program sent ends the program.
+void onAlarmSignal(int sig, siginfo_t* info, void*) {
+    const bool expiry =
+        info->si_code == SI_KERNEL || (info->si_code == SI_TKILL && alarmPassedOn != 0);
+    alarmPassedOn = expiry ? 1 : 0;
     if (!onProgramThread(sig)) return;
-    alarmHandler();
+    alarmPassedOn = 0;
+    if (expiry)
+        alarmHandler();
+    else
+        terminateHandler();
     raiseWake();
 }
 
@@ -60,10 +75,10 @@ OsWake* posixTakeSignals(void (*onTerminate)(), void (*onAlarm)()) {
     sa.sa_handler = onTerminationSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no restart: a waiting system call is cut short
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    sa.sa_handler = onAlarmSignal;
+    for (int sig : kTerminationSignals) sigaction(sig, &sa, nullptr);
+    sa.sa_handler = nullptr;
+    sa.sa_sigaction = onAlarmSignal;
+    sa.sa_flags = SA_SIGINFO;
     sigaction(SIGALRM, &sa, nullptr);
     struct sigaction ign = {};
     ign.sa_handler = SIG_IGN;
