@@ -342,25 +342,15 @@ case "$case_name" in
         hold_esc
         ;;
     pad-game)
-        # Level 0 with the pad alone, as its key script plays it: the stick held right
-        # walks, A jumps the lamp, the fir-tree and the second lamp; the bar's LEVEL line
-        # must change; then Back held ends the game.
+        # Level 0 with the pad alone: the stick held right walks, A held jumps again at
+        # each landing, over the lamp, the fir-tree and the second lamp (at whatever pace
+        # the machine runs); the bar's LEVEL line must change; then Back held ends the game.
         pad plug
         sleep 0.5
         read -r level0 _ < <(shot)
-        t0=$(date +%s%N)
-        at_ms() {
-            local now=$((($(date +%s%N) - t0) / 1000000))
-            [ "$1" -gt "$now" ] && sleep "$(awk -v d=$(($1 - now)) 'BEGIN { print d / 1000 }')"
-            return 0
-        }
         pad stick 32767 0
-        for jump in 2000 3180 5640; do
-            at_ms "$jump"
-            pad press a
-            at_ms $((jump + 150))
-            pad release a
-        done
+        pad press a
+        t0=$(date +%s%N)
         next=""
         for _ in $(seq 20); do
             sleep 1
@@ -368,7 +358,10 @@ case "$case_name" in
             if [ "$($frames differ "$level0" "$now" 205 215)" -gt 0 ]; then next=$now; break; fi
         done
         [ -n "$next" ] || fail "level 0 was not finished with the pad"
+        echo "level 0 finished after $((($(date +%s%N) - t0) / 1000000)) ms"
+        [ -n "${SMOKE_CAPTURE:-}" ] && cp "$next" "$SMOKE_CAPTURE"
         pad stick 0 0
+        pad release a
         pad press back
         sleep 1
         pad release back
