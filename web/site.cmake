@@ -1,39 +1,7 @@
-# The program for the browser: the same sources as the desktop program on the page's host,
-# built to WebAssembly with emscripten (emcmake cmake -S . -B build-web). The result is the
-# folder build-web/site/: the page, its script, the program (game.js + game.wasm) and the
-# shipped data files, ready for any static web server.
-
-# The compiler's optimizer runs on node with Debian's acorn, found through NODE_PATH.
-set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
-
-# One optimised build; the program ends through C++ exceptions.
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
-
-# The PC the program runs on, and the page's host.
-add_library(pc STATIC ${PC_SOURCES} src/os/posix/signal_thread_single.cpp
-  src/hosts/web/host_web.cpp)
-target_include_directories(pc PUBLIC src)
-
-# The built-in font, packed at build time by the font tool, which runs under node here.
-find_program(NODE_PROGRAM NAMES node nodejs REQUIRED)
-add_executable(fontbuild tools/fontbuild.cpp tools/lib/font_text.cpp tools/lib/text_lines.cpp
-  tools/lib/packer.cpp tools/lib/kvt_writer.cpp)
-target_include_directories(fontbuild PRIVATE tools/lib src)
-target_link_options(fontbuild PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node
-  -sWASM_ASYNC_COMPILATION=0)  # node 18 and later would fetch() a file path
-set(FONT_SOURCE ${CMAKE_SOURCE_DIR}/assets/font/font.txt)
-set(FONT_GENERATED ${CMAKE_BINARY_DIR}/generated/builtin_font.cpp)
-add_custom_command(OUTPUT ${FONT_GENERATED}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND ${NODE_PROGRAM} $<TARGET_FILE:fontbuild> ${FONT_SOURCE} ${FONT_GENERATED}
-  DEPENDS fontbuild ${FONT_SOURCE}
-  COMMENT "Packing the built-in font")
-
-add_library(gamecore STATIC ${CORE_SOURCES} ${FONT_GENERATED})
-target_include_directories(gamecore PUBLIC src)
-target_link_libraries(gamecore PUBLIC pc)
+# The program for the browser: the libraries of src/ built to WebAssembly with emscripten
+# (emcmake cmake -S . -B build-web), the program on the page's host linked here for the
+# page, and the folder build-web/site/: the page, its script, the program (game.js +
+# game.wasm) and the shipped data files, ready for any static web server.
 
 # The program: main runs once the page has put the data files in place. Where the machine
 # waits, ASYNCIFY suspends the program and hands the page's thread back to the browser: every
@@ -46,8 +14,6 @@ set(NEVER_WAIT outp* machineClockNs* *portOut* vgaWriteRectExcept* *webRetrace* 
   *systemTickHandler* timerHandler* systemKeyboardHandler* biosSetMode* doneMouse*
   *runDue*)
 list(JOIN NEVER_WAIT "','" NEVER_WAIT_LIST)
-add_executable(game src/main_web.cpp)
-target_link_libraries(game PRIVATE gamecore pc)
 target_link_options(game PRIVATE
   -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['pageSleep']" -sASYNCIFY_STACK_SIZE=65536
   "-sASYNCIFY_REMOVE=['${NEVER_WAIT_LIST}']"
@@ -77,12 +43,14 @@ if(NOT SITE_ICON)
 endif()
 
 # The site: the page beside the program and the data files, each with its compressed
-# copies, and the list of their sizes for the page's loading bar.
+# copies, and the list of their sizes for the page's loading bar; laid out again only when
+# one of them changed.
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)
 file(GLOB DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_custom_target(site ALL
+set(SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
+add_custom_command(OUTPUT ${SITE_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}/data
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PAGE_FILES} ${SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SITE_ICON} ${SITE_DIR}/favicon.png
@@ -90,5 +58,7 @@ add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:game>
     $<TARGET_FILE_DIR:game>/game.wasm ${SITE_DIR}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/compress.py ${SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${SITE_STAMP}
   DEPENDS game ${PAGE_FILES} ${DATA_FILES} ${SITE_ICON} ${CMAKE_SOURCE_DIR}/web/compress.py
   COMMENT "Laying out the site in ${SITE_DIR}")
+add_custom_target(site ALL DEPENDS ${SITE_STAMP})

@@ -230,10 +230,31 @@ Faults weakFaults(const Tree& tree, const std::string& root) {
     return faults;
 }
 
+// Every source is named in the build list of its folder (the CMakeLists.txt beside it),
+// which lists its sources one by one: a file left out would build nowhere.
+Faults buildListFaults(const fs::path& src) {
+    Faults faults;
+    for (const auto& e : fs::recursive_directory_iterator(src)) {
+        if (!e.is_regular_file() || e.path().extension() != ".cpp") continue;
+        std::ifstream in(e.path().parent_path() / "CMakeLists.txt");
+        const std::string list((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        const std::regex named(
+            "(^|[\\s(/])" +
+            std::regex_replace(e.path().filename().string(), std::regex("\\."), "\\.") +
+            "([\\s)]|$)");
+        if (!std::regex_search(list, named))
+            faults.push_back("src/" + fs::relative(e.path(), src).generic_string() +
+                             ": in no build list");
+    }
+    return faults;
+}
+
 Faults allFaults(const fs::path& src) {
     const Tree tree = readTree(src);
     Faults faults = layerFaults(tree);
-    for (const Faults& more : {circleFaults(tree), headerFaults(tree), weakFaults(tree, "src/")})
+    for (const Faults& more :
+         {circleFaults(tree), headerFaults(tree), weakFaults(tree, "src/"), buildListFaults(src)})
         faults.insert(faults.end(), more.begin(), more.end());
     return faults;
 }
@@ -298,11 +319,22 @@ TEST(Layers, TheCheckFindsEachKindOfFault) {
          "int f() __attribute__(("
          "weak));\n"},
         {"sound/beep.cpp", ""},
+        {"shell/switches.cpp", ""},
+        {"shell/texts.cpp", ""},
+        {"shell/CMakeLists.txt", "add_library(shell STATIC switches.cpp\n  texts_old.cpp)\n"},
     };
+    // Each folder's build list names its sources, but for the one given above.
+    std::map<fs::path, std::string> lists;
     for (const auto& [name, text] : files) {
         fs::create_directories((root / name).parent_path());
         std::ofstream(root / name) << text;
+        if (fs::path(name).extension() == ".cpp")
+            lists[fs::path(name).parent_path()] += " " + fs::path(name).filename().string();
     }
+    for (const auto& [folder, names] : lists)
+        if (!files.count((folder / "CMakeLists.txt").generic_string()))
+            std::ofstream(root / folder / "CMakeLists.txt")
+                << "add_library(x STATIC" << names << ")\n";
     const std::string found = joined(allFaults(root));
     fs::remove_all(root);
     for (const char* fault : {
@@ -320,9 +352,10 @@ TEST(Layers, TheCheckFindsEachKindOfFault) {
              "src/machine/dos/files.cpp:3: the operating system's <unistd.h> in the machine",
              "src/os/posix/signals.cpp:2: a weak symbol",
              "src/hosts/web/page.cpp:1: a weak symbol",
+             "src/shell/texts.cpp: in no build list",
          })
         EXPECT_NE(found.find(fault), std::string::npos) << fault << "\nin:\n" << found;
-    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 14) << found;
+    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 15) << found;
 }
 
 }  // namespace
