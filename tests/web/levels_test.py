@@ -363,7 +363,31 @@ def test_tabs(page, work):
     said = upload_bytes(page, work, page.download(work))
     check(said is not None and 'editor is open in another tab' in said,
           "a game tab does not replace the levels under another tab's editor")
+    # Levels stored behind the editor's back (as by a browser without locks): its next save
+    # keeps them as the previous levels and says so.
+    theirs = page.download(work)[:RECORD]
+    page.b.evaluate(f'''new Promise((done) => {{
+        const r = indexedDB.open('brumlet');
+        r.onsuccess = () => {{
+          const bytes = Uint8Array.from(atob('{base64.b64encode(theirs).decode()}'),
+                                        (c) => c.charCodeAt(0));
+          const tx = r.result.transaction('files', 'readwrite');
+          tx.objectStore('files').put({{bytes, stamp: 'another tab'}}, 'game.lvl');
+          tx.oncomplete = () => {{ r.result.close(); done(); }};
+        }};
+    }})''', await_promise=True)
+    a.click(120, 60)
+    a.hold('Escape', 1.0, key_code=27)
+    a.exit_code()
+    a.b.wait_for('document.getElementById("notice-text").textContent.includes("Another tab")',
+                 5, 'the message')
+    check(True, 'a save over levels another tab stored says so')
+    a.mark()
+    a.b.evaluate('document.getElementById("undo").click()')
+    a.starting_again()
     a.b.close()
+    page.reload()
+    check(page.download(work) == theirs, 'and Undo puts those levels back')
     check(not page.page_errors(), 'no error on the page')
 
 
@@ -376,15 +400,24 @@ def test_largest(page, work):
                        for i in range(256))
     check(upload_bytes(page, work, largest, 'largest.lvl') is None,
           'a file of 256 level records is accepted')
-    a = editor_tab(page)
-    a.wait_first_frame()
-    a.click(60, 60)
-    a.b.close()
-    page.reload()
-    saved = page.download(work)
-    check(len(saved) == len(largest) and saved[RECORD:] == largest[RECORD:] and
-          struct.unpack_from('<H', saved, 1)[0] == struct.unpack_from('<H', largest, 1)[0] + 1,
-          'an edit in it survives the tab closing, and the rest is as it was')
+    objects = struct.unpack_from('<H', largest, 1)[0]
+    # Closed once as it is, and once with the database's writes failing at the closing (as
+    # when the browser ends the page before its write is through): the changed record kept
+    # beside it is put in place at the next start.
+    for cut_short in (False, True):
+        a = editor_tab(page)
+        a.wait_first_frame()
+        a.click(60, 60 + 40 * cut_short)
+        if cut_short:
+            a.b.evaluate('IDBObjectStore.prototype.put = () => { throw new Error("gone"); }')
+        a.b.close()
+        page.reload()
+        saved = page.download(work)
+        objects += 1
+        check(len(saved) == len(largest) and saved[RECORD:] == largest[RECORD:] and
+              struct.unpack_from('<H', saved, 1)[0] == objects,
+              'an edit in it survives the tab closing' +
+              (', its write cut short,' if cut_short else '') + ' and the rest is as it was')
     check(not page.page_errors(), 'no error on the page')
 
 
