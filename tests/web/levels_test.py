@@ -74,8 +74,9 @@ def test_pause(page, _):
     pause_key(page)
     page.b.wait_for('gamePage.paused', 5, 'the pause')
     check(page.b.evaluate('!document.getElementById("paused").hidden && '
-                          'document.getElementById("paused").textContent === "PAUSED"'),
-          'the Pause key shows "PAUSED" over the picture')
+                          'document.getElementById("paused").textContent === "PAUSED" && '
+                          'document.title.endsWith("PAUSED")'),
+          'the Pause key shows "PAUSED" over the picture and in the title')
     time.sleep(0.3)
     dark = mean_of_stage(page)
     check(dark < lit * 0.6, f'the picture is darkened ({lit:.0f} -> {dark:.0f})')
@@ -189,6 +190,12 @@ def test_focus(page, work):
 
 
 # ---- Levels replaced only with a way back ----
+def check_quietly(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+
 def record(objects=0, kind=0, bounds=(-200, -200, 200, 200)):
     """A level record as the editor writes one: its objects of one kind in a row."""
     r = bytearray(RECORD)
@@ -231,6 +238,18 @@ def test_undo(page, work):
     page.open()
     shipped = page.download(work)
     count = len(shipped) // RECORD
+    # What a closing tab left waiting, damaged in every way it can be: the page starts on
+    # the stored levels and throws it away.
+    for left in ('{', '{"length": 2279, "stamp": "x", "records": [[0, "!!"]]}',
+                 '{"length": 2279, "stamp": "x", "records": [[5, ""]]}',
+                 '{"length": -1}', '[1]', 'null'):
+        page.b.evaluate(f'localStorage.setItem("brumlet: game.lvl records waiting for storage", '
+                        f'{left!r})')
+        page.reload()
+        check_quietly(page.download(work) == shipped and page.b.evaluate(
+            'localStorage.getItem("brumlet: game.lvl records waiting for storage") === null'),
+            f'a damaged copy left at closing ({left}) is thrown away')
+    check(True, 'damaged copies left at closing are thrown away, the levels kept')
     # Files no level can be read from, or that the game cannot reach, are refused with
     # the reason; nothing is replaced.
     refused = [

@@ -136,7 +136,7 @@ const levelStore = (() => {
     let overwrote = false;
     const get = store.get(CURRENT);
     get.onsuccess = () => {
-      const now = get.result;
+      const now = usable(get.result);
       overwrote = !!now && stamp !== null && now.stamp !== stamp;
       if (now && (keep || overwrote)) store.put(now, PREVIOUS);
       store.put({bytes, stamp: as}, CURRENT);
@@ -160,26 +160,47 @@ const levelStore = (() => {
   const OVERWROTE = 'Another tab had stored other levels after this tab read them; this ' +
                     "tab's save has replaced them.";
 
+  // An entry of the store as this page writes them; anything else (written by hand, or
+  // damaged) is taken as no entry.
+  function usable(entry) {
+    return entry && entry.bytes instanceof Uint8Array && typeof entry.stamp === 'string' ?
+        entry : null;
+  }
+
+  // The levels a closing tab left waiting (its changed records over the store's levels),
+  // or null when what it left cannot be read whole.
+  function pendingLevels(pending, current) {
+    const length = pending && pending.length;
+    if (!Number.isInteger(length) || length <= 0 || length % RECORD_BYTES !== 0 ||
+        length / RECORD_BYTES > MAX_RECORDS || typeof pending.stamp !== 'string' ||
+        !Array.isArray(pending.records))
+      return null;
+    const bytes = new Uint8Array(length);
+    if (current) bytes.set(current.bytes.subarray(0, length));
+    for (const entry of pending.records) {
+      const [n, text] = Array.isArray(entry) ? entry : [];
+      if (!Number.isInteger(n) || n < 0 || (n + 1) * RECORD_BYTES > length ||
+          typeof text !== 'string')
+        return null;
+      const record = fromBase64(text);
+      if (record.length !== RECORD_BYTES) return null;
+      bytes.set(record, n * RECORD_BYTES);
+    }
+    return bytes;
+  }
+
   // The records a tab that closed could not see stored, put into the levels of the store.
   async function settlePending(current) {
     const text = localStorage.getItem(PENDING_KEY);
     if (text === null) return current;
-    let pending = null;
+    let pending = null, bytes = null;
     try {
       pending = JSON.parse(text);
+      bytes = current && current.stamp === pending.stamp ? null : pendingLevels(pending, current);
     } catch (e) {
-      pending = null;
+      bytes = null;  // not JSON, or not base64: nothing can be made of it
     }
-    if (pending && !(current && current.stamp === pending.stamp) &&
-        Number.isInteger(pending.length) && pending.length % RECORD_BYTES === 0 &&
-        records({length: pending.length}) <= MAX_RECORDS && Array.isArray(pending.records)) {
-      const bytes = new Uint8Array(pending.length);
-      if (current) bytes.set(current.bytes.subarray(0, pending.length));
-      for (const [n, record] of pending.records) {
-        const data = fromBase64(record);
-        if (Number.isInteger(n) && data.length === RECORD_BYTES && (n + 1) * RECORD_BYTES <=
-            bytes.length) bytes.set(data, n * RECORD_BYTES);
-      }
+    if (bytes) {
       stamp = current ? pending.base : null;
       if (await write(bytes, false, pending.stamp)) notice(OVERWROTE);
       current = {bytes, stamp: pending.stamp};
@@ -199,7 +220,7 @@ const levelStore = (() => {
     const text = localStorage.getItem(NOTICE_KEY);
     if (text) noticed(text);
     const [, store] = files();
-    let current = await request(store.get(CURRENT));
+    let current = usable(await request(store.get(CURRENT)));
     current = await settlePending(current);
     if (current) {
       confirmed = current.bytes;
@@ -278,7 +299,7 @@ const levelStore = (() => {
   function undo() {
     return inTurn(async () => {
       const [, store] = files();
-      const previous = await request(store.get(PREVIOUS));
+      const previous = usable(await request(store.get(PREVIOUS)));
       if (!previous) return false;
       await write(previous.bytes, true);
       latest = null;

@@ -17,6 +17,7 @@ const gamePage = (() => {
   const FROM_KEYBOARD = 0, FROM_TOUCH = 2;
 
   const $ = (id) => document.getElementById(id);
+  const TITLE = document.title;
   const stage = $('stage'), canvas = $('screen'), consolePanel = $('console');
   // The picture is drawn on an OffscreenCanvas where the browser has one: its frames reach
   // the screen without the document's own paint and commit steps, which takes about a fifth
@@ -172,6 +173,7 @@ const gamePage = (() => {
     }
     document.body.classList.toggle('paused', on);
     $('paused').hidden = !on;
+    document.title = on ? `${TITLE} - PAUSED` : TITLE;
   }
 
   function togglePause() {
