@@ -141,6 +141,9 @@ def test_focus(page, work):
     page.b.call('Page.bringToFront')
     page.b.call('Browser.setDownloadBehavior', behavior='allow', downloadPath=work)
     page.b.call('Page.setInterceptFileChooserDialog', enabled=True)
+    deadline = time.time() + 5
+    while not ring_shown(page) and time.time() < deadline:
+        time.sleep(0.05)
     check(ring_shown(page), 'the picture has the keys and shows its focus ring')
     for button in ('#fullscreen', '#download', '#upload', '#status', '#status'):
         click_element(page, button)
