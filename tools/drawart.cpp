@@ -716,20 +716,48 @@ Canvas drawScoreBar(int f) {
     return c;
 }
 
-Canvas drawFist(bool out) {
-    Canvas c(30, 46);
-    c.rect(3, 34, 26, 44, sc(Steel, 3));
-    c.rect(3, 34, 26, 35, sc(Steel, 6));
-    c.rect(5, 38, 24, 38, sc(Gold, 6));
-    int top = out ? 2 : 22;
-    if (out)
-        for (int y = 14; y < 34; y += 4) c.line(9, y, 21, y + 2, 1.0, sc(Grey, 5));
-    c.ellipse(15, top + 6, 10, 7, 0, Red, 7, 2);
-    c.rect(7, top + 10, 23, top + 12, sc(Red, 2));
-    c.line(10, top + 3, 10, top + 8, 0.5, sc(Red, 3));
-    c.line(15, top + 2, 15, top + 8, 0.5, sc(Red, 3));
-    c.line(20, top + 3, 20, top + 8, 0.5, sc(Red, 3));
-    c.keepMask();
+// The fist is a springboard the hero walks onto: a low steel mound with ramps on both
+// sides, striped like a hazard, and a red pad with a white arrow pointing up. The ramps
+// fall one pixel in four: the feet probe's upper corner (20 pixels behind and 10 above
+// the lower one) stays outside the outline on a ramp, so the hero stands on it wherever
+// he comes down, never more than 5 pixels below the pad beside him. An arrow hangs over
+// the pad; fired, the pad glows and a burst of arrows goes up from it. The mound stays as
+// it was, so both frames share one outline.
+constexpr int kFistWidth = 82, kFistPadLeft = 33, kFistPadRight = 49, kFistTop = 37;
+Canvas drawFist(bool fired) {
+    Canvas c(kFistWidth, 46);
+    c.poly({{1, 46}, {kFistPadLeft, kFistTop}, {kFistPadRight, kFistTop}, {kFistWidth - 1, 46}},
+           sc(Steel, 3));
+    for (int x = 2; x < kFistWidth - 1; ++x) {  // the hazard band along the surface
+        const double top = x < kFistPadLeft    ? kFistTop + (kFistPadLeft - x) / 4.0
+                           : x > kFistPadRight ? kFistTop + (x - kFistPadRight) / 4.0
+                                               : kFistTop;
+        const bool stripe = (x / 4) % 2 == 0;
+        for (int y = int(std::ceil(top)); y < int(std::ceil(top)) + 3 && y < 44; ++y)
+            c.set(x, y, stripe ? sc(Gold, 7) : sc(Grey, 1));
+    }
+    c.rect(2, 44, kFistWidth - 2, 45, sc(Steel, 1));
+    const int mid = (kFistPadLeft + kFistPadRight) / 2;
+    c.rect(kFistPadLeft, kFistTop, kFistPadRight, 43, fired ? sc(Gold, 7) : sc(Red, 6));
+    c.rect(kFistPadLeft, kFistTop, kFistPadRight, kFistTop, fired ? sc(Cream, 7) : sc(Red, 7));
+    c.poly({{mid, 38},
+            {mid + 4, 41},
+            {mid + 2, 41},
+            {mid + 2, 43},
+            {mid - 2, 43},
+            {mid - 2, 41},
+            {mid - 4, 41}},
+           fired ? sc(Red, 5) : sc(Cream, 7));
+    for (int k = fired ? 0 : 2; k < 3; ++k) {  // arrows above the pad: one, or a burst
+        const double y = 8 + k * 9;
+        c.poly({{mid, y},
+                {mid + 7, y + 7},
+                {mid + 3, y + 7},
+                {mid, y + 4},
+                {mid - 3, y + 7},
+                {mid - 7, y + 7}},
+               k == 0 ? sc(Cream, 7) : sc(Gold, 7 - k));
+    }
     c.ink();
     return c;
 }
@@ -1147,11 +1175,15 @@ int main(int argc, char** argv) {
     add(ball, "ADV2", drawStation(), "outline,expand", 1);
     add(ball, "ADV3", drawFirTree(), "outline,expand", 2);
     add(ball, "ADV4", drawBeer(), "outline,expand", 1);
-    // The fist is a springboard: a flat top the hero's feet find, above the glove's rim.
-    add(ball, "ADV5", drawFist(false), "outline,expand", 5,
-        {{5, 22}, {25, 22}, {27, 34}, {27, 45}, {3, 45}, {3, 34}, {5, 22}});
-    add(ball, "ADV6", drawFist(true), "outline,expand", 5,
-        {{5, 2}, {25, 2}, {27, 34}, {27, 45}, {3, 45}, {3, 34}, {5, 2}});
+    // The fist: its mound, the same in both frames (the closing edge along the floor is
+    // never tested).
+    const std::vector<Pt> fistOutline = {{1, 45},
+                                         {kFistPadLeft, kFistTop},
+                                         {kFistPadRight, kFistTop},
+                                         {kFistWidth - 1, 45},
+                                         {1, 45}};
+    add(ball, "ADV5", drawFist(false), "outline,expand", 5, fistOutline);
+    add(ball, "ADV6", drawFist(true), "outline,expand", 5, fistOutline);
     add(ball, "ADV7", drawDisk(), "outline,expand", 4);
     add(ball, "ADV8", drawArrow(0), "outline,expand", 3);
     add(ball, "ADV9", drawArrow(1), "outline,expand", 3);

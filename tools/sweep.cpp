@@ -6,6 +6,7 @@
 //   high    he stands on nothing that is drawn, above the surface
 //   side    falling or jumping against a side, he stays standing on the side in mid-air
 //   inside  walking, falling or jumping against it, his body ends up inside the object
+// A fist is swept in both frames, retracted and extended.
 //
 //   sweep <game.lvl> <data directory> [level [object]]
 //
@@ -274,13 +275,19 @@ int main(int argc, char** argv) {
             const uint8_t k = level.objects[i].kind;
             if (k == kWaterFly || k == kEnemy) continue;  // they move; nobody stands on them
             if (onlyObject >= 0 && i != onlyObject) continue;
-            std::vector<std::string> out;
-            sweepTop(i, out);
-            sweepSides(i, out);
-            level = saved;
-            for (const auto& f : out)
-                std::printf("level %d: %s: %s\n", n, name(i).c_str(), f.c_str());
-            found += int(out.size());
+            // A fist is met in both of its frames: retracted as the level places it, and
+            // extended after it has thrown the hero, who may come down beside it or on it.
+            for (uint8_t frame = 0; frame < (k == kFist ? 2 : 1); ++frame) {
+                std::vector<std::string> out;
+                if (frame) level.objects[i].image = uint16_t(kindImage(k, frame));
+                sweepTop(i, out);
+                sweepSides(i, out);
+                level = saved;
+                for (const auto& f : out)
+                    std::printf("level %d: %s%s: %s\n", n, name(i).c_str(),
+                                frame ? " extended" : "", f.c_str());
+                found += int(out.size());
+            }
         }
         std::printf("level %d: %d finding%s\n", n, found, found == 1 ? "" : "s");
         total += found;

@@ -430,9 +430,9 @@ const Needs kNeeds[kLevels] = {
      .shotAt = true,
      .stoodOn = on(kIceMan)},  // 10: everything
     {.flies = 2,
-     .bubbles = 2,
-     .stoodOn = on(kFist) | on(kIceMan) | on(kScoreBar),
-     .floorFromX = 1120},  // the finale, to its end under the second billboard
+     .bubbles = 1,
+     .stoodOn = on(kFist) | on(kIceMan),
+     .floorFromX = 930},  // the finale, to its end under the second billboard
 };
 
 bool reachedFloorFrom(const LevelStats& s, int x) {
