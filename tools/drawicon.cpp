@@ -5,7 +5,12 @@
 // the sprite's pixels stay whole blocks); every size is the area average of that drawing,
 // which keeps the sprite sharp at 64, 128 and 256 and smooth below.
 //
-//   drawicon <assets directory> <output directory> <name> <size>...
+// With --maskable it draws the form a web app's launcher cuts to its own shape (a circle,
+// a squircle): the scene fills the whole square, and the tile's content is drawn at three
+// quarters of its size about the centre (the sprite's pixels 6 by 6 at 512), so that the
+// hero stands inside the circle of 80% that every such shape keeps.
+//
+//   drawicon [--maskable] <assets directory> <output directory> <name> <size>...
 
 #include <sys/stat.h>
 
@@ -63,13 +68,23 @@ Rgba mix(const Rgba& a, const Rgba& b, double t) {
             a.a + (b.a - a.a) * t};
 }
 
+// How master pixels map to the layout's cells: the plain icon's content fills the square;
+// the maskable one's is drawn at a scale about the centre, the scene going on around it.
+struct Layout {
+    double scale = 1;
+    bool tile = true;  // cut to the rounded square, else the whole square
+    double cell(double masterPos) const {
+        return (kMaster / 2.0 + (masterPos - kMaster / 2.0) / scale) / kCell;
+    }
+};
+
 // Coverage of a master pixel by a shape, from 4 x 4 samples, so edges are smooth.
 template <typename Inside>
-double coverage(int x, int y, Inside inside) {
+double coverage(const Layout& layout, int x, int y, Inside inside) {
     int hits = 0;
     for (int sy = 0; sy < 4; ++sy)
         for (int sx = 0; sx < 4; ++sx)
-            if (inside((x + (sx + 0.5) / 4) / kCell, (y + (sy + 0.5) / 4) / kCell)) ++hits;
+            if (inside(layout.cell(x + (sx + 0.5) / 4), layout.cell(y + (sy + 0.5) / 4))) ++hits;
     return hits / 16.0;
 }
 
@@ -91,33 +106,36 @@ bool inCloud(double x, double y) {
 }
 
 // The scenery at a master pixel, before the tile's shape is cut out.
-Rgba scenery(int x, int y) {
-    const double cy = (y + 0.5) / kCell;
+Rgba scenery(const Layout& layout, int x, int y) {
+    const double cy = layout.cell(y + 0.5);
     Rgba c = mix(opaque(58, 104, 200), opaque(142, 190, 240), std::clamp(cy / 50, 0.0, 1.0));
-    c = mix(c, opaque(255, 255, 255), coverage(x, y, inCloud) * 0.95);
-    const double grass = coverage(x, y, [](double px, double py) { return py >= hillTop(px); });
-    const double edge =
-        coverage(x, y, [](double px, double py) { return std::abs(py - hillTop(px)) < 0.9; });
+    c = mix(c, opaque(255, 255, 255), coverage(layout, x, y, inCloud) * 0.95);
+    const double grass =
+        coverage(layout, x, y, [](double px, double py) { return py >= hillTop(px); });
+    const double edge = coverage(
+        layout, x, y, [](double px, double py) { return std::abs(py - hillTop(px)) < 0.9; });
     c = mix(c, opaque(52, 150, 62), grass);
     return mix(c, opaque(96, 214, 92), edge * grass);
 }
 
-std::vector<Rgba> drawMaster(const IndexedImage& sheet, const SpriteRect& hero) {
+std::vector<Rgba> drawMaster(const IndexedImage& sheet, const SpriteRect& hero,
+                             const Layout& layout) {
     std::vector<Rgba> px(size_t(kMaster) * kMaster);
     // The hero stands 50 cells tall, feet clear of the hill: in mid-jump.
     const int heroX = (kGrid - hero.w) / 2 - 2, heroY = 4;
     const uint8_t key = sheet.at(hero.x, hero.y);  // the sheet's transparent colour
     for (int y = 0; y < kMaster; ++y) {
         for (int x = 0; x < kMaster; ++x) {
-            Rgba c = scenery(x, y);
-            const int sx = x / kCell - heroX, sy = y / kCell - heroY;
+            Rgba c = scenery(layout, x, y);
+            const int sx = int(std::floor(layout.cell(x + 0.5))) - heroX,
+                      sy = int(std::floor(layout.cell(y + 0.5))) - heroY;
             if (sx >= 0 && sy >= 0 && sx < hero.w && sy < hero.h) {
                 const uint8_t i = sheet.at(hero.x + sx, hero.y + sy);
                 if (i != key)
                     c = opaque(dacTo8(sheet.palette[3 * i]), dacTo8(sheet.palette[3 * i + 1]),
                                dacTo8(sheet.palette[3 * i + 2]));
             }
-            const double shape = coverage(x, y, inTile);
+            const double shape = layout.tile ? coverage(layout, x, y, inTile) : 1.0;
             px[size_t(y) * kMaster + x] = {c.r * shape, c.g * shape, c.b * shape, shape};
         }
     }
@@ -175,9 +193,15 @@ bool makeFolders(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Layout layout;
+    if (argc > 1 && std::string(argv[1]) == "--maskable") {
+        layout = Layout{0.75, false};
+        --argc;
+        ++argv;
+    }
     if (argc < 5) {
         std::fprintf(stderr,
-                     "usage: drawicon <assets directory> <output directory> <name> "
+                     "usage: drawicon [--maskable] <assets directory> <output directory> <name> "
                      "<size>...\n");
         return 2;
     }
@@ -199,7 +223,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "drawicon: the hero's rectangle does not fit\n");
         return 1;
     }
-    const std::vector<Rgba> master = drawMaster(sheet, hero);
+    const std::vector<Rgba> master = drawMaster(sheet, hero, layout);
     for (int i = 4; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size <= 0 || size > kMaster) {

@@ -21,7 +21,9 @@ KEPT_AS_THEY_ARE = ('.png',)
 def site_files(folder):
     for top, _, names in os.walk(folder):
         for name in sorted(names):
-            if not name.endswith(COPIES) and name != 'files.json':
+            # The service worker is written after this and lists this script's files.json:
+            # it is neither counted nor copied (a stale copy would be served in its place).
+            if not name.endswith(COPIES) and name not in ('files.json', 'sw.js'):
                 yield os.path.join(top, name)
 
 

@@ -35,6 +35,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         '.lvl': 'application/octet-stream',
         '.kvt': 'application/octet-stream',
         '.ibg': 'application/octet-stream',
+        '.webmanifest': 'application/manifest+json',
     }
 
     def send_head(self):
@@ -50,6 +51,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         """The compressed copy of path, as the file itself in that encoding."""
         f = open(path + suffix, 'rb')
         stat = os.fstat(f.fileno())
+        if self.unchanged_since(stat.st_mtime):
+            f.close()
+            self.send_response(304)  # the browser's copy is still this file
+            self.end_headers()
+            return None
         self.send_response(200)
         self.send_header('Content-Type', self.guess_type(path))
         self.send_header('Content-Encoding', encoding)
@@ -57,6 +63,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header('Last-Modified', email.utils.formatdate(stat.st_mtime, usegmt=True))
         self.end_headers()
         return f
+
+    def unchanged_since(self, mtime):
+        """Whether the browser asks with a date the file has not changed since."""
+        since = self.headers.get('If-Modified-Since')
+        if not since or self.headers.get('If-None-Match'):
+            return False
+        try:
+            when = email.utils.parsedate_to_datetime(since)
+        except (TypeError, ValueError):
+            return False
+        return when is not None and when.tzinfo is not None and int(mtime) <= when.timestamp()
 
     def end_headers(self):
         # The page is rebuilt in place: the browser asks again rather than keep old files.

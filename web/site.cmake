@@ -21,10 +21,14 @@ target_link_options(game PRIVATE
   -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576
   -sFORCE_FILESYSTEM=1 "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']")
 
-# The page's icon: the project's icon as tools/drawicon draws it. The desktop build hands
-# its drawing over (SITE_ICON); a build of the page alone draws it with the tool built for
-# this machine.
-if(NOT SITE_ICON)
+# The page's icons: the project's icon as tools/drawicon draws it. The desktop build hands
+# its drawings over (SITE_ICON, the favicon; SITE_APP_ICONS, the folder of the installed
+# page's); a build of the page alone draws them with the tool built for this machine.
+include(${CMAKE_SOURCE_DIR}/web/icons.cmake)
+if(SITE_APP_ICONS)
+  page_icon_files(${SITE_APP_ICONS} SITE_APP_ICON_FILES)
+endif()
+if(NOT SITE_ICON OR NOT SITE_APP_ICONS)
   include(ExternalProject)
   set(HOST_TOOLS ${CMAKE_BINARY_DIR}/host-tools)
   ExternalProject_Add(host_drawicon
@@ -40,6 +44,8 @@ if(NOT SITE_ICON)
     COMMAND ${HOST_TOOLS}/drawicon ${CMAKE_SOURCE_DIR}/assets ${HOST_TOOLS}/icons ${PRODUCT_NAME} 32
     DEPENDS host_drawicon ${CMAKE_SOURCE_DIR}/assets/sprites.txt ${ICON_ART}
     COMMENT "Drawing the page's icon")
+  set(SITE_APP_ICONS ${HOST_TOOLS}/page-icons)
+  draw_page_icons(${HOST_TOOLS}/drawicon ${SITE_APP_ICONS} SITE_APP_ICON_FILES host_drawicon)
 endif()
 
 # The site: the page beside the program and the data files, each with its compressed
@@ -49,16 +55,24 @@ set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*)
 file(GLOB DATA_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(WORKER_SOURCES ${CMAKE_SOURCE_DIR}/web/service_worker.js
+  ${CMAKE_SOURCE_DIR}/web/service_worker.cmake)
 set(SITE_STAMP ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(OUTPUT ${SITE_STAMP}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}/data
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PAGE_FILES} ${SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SITE_ICON} ${SITE_DIR}/favicon.png
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${DATA_FILES} ${SITE_DIR}/data
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${SITE_APP_ICONS} ${SITE_DIR}/icons
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:game>
     $<TARGET_FILE_DIR:game>/game.wasm ${SITE_DIR}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/compress.py ${SITE_DIR}
+  # Last: the service worker lists every file of the site as it now is.
+  COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${SITE_DIR}
+    -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/service_worker.js
+    -P ${CMAKE_SOURCE_DIR}/web/service_worker.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${SITE_STAMP}
-  DEPENDS game ${PAGE_FILES} ${DATA_FILES} ${SITE_ICON} ${CMAKE_SOURCE_DIR}/web/compress.py
+  DEPENDS game ${PAGE_FILES} ${DATA_FILES} ${SITE_ICON} ${SITE_APP_ICON_FILES}
+    ${CMAKE_SOURCE_DIR}/web/compress.py ${WORKER_SOURCES}
   COMMENT "Laying out the site in ${SITE_DIR}")
 add_custom_target(site ALL DEPENDS ${SITE_STAMP})

@@ -456,7 +456,7 @@ def test_loading(page, _):
     folder = page.site_dir
     # Every file of the site has its compressed copies, and the server sends them.
     bare = [os.path.join(top, name) for top, _, names in os.walk(folder) for name in names
-            if not name.endswith(('.gz', '.br', '.png')) and name != 'files.json']
+            if not name.endswith(('.gz', '.br', '.png')) and name not in ('files.json', 'sw.js')]
     check(bare and all(os.path.exists(p + '.gz') and os.path.exists(p + '.br') for p in bare),
           f'each of the {len(bare)} files of the site has a .gz and a .br copy beside it')
     with open(os.path.join(folder, 'data', 'beer.ibg'), 'rb') as f:

@@ -69,6 +69,7 @@ const gamePage = (() => {
   }
 
   function enqueue(kind, a = 0, b = 0, c = 0) {
+    if (kind === KEY || kind === BUTTONS || kind === PAD) played = true;
     queue.push([kind, a | 0, b | 0, c | 0]);
     showWaiting();
   }
@@ -731,6 +732,40 @@ const gamePage = (() => {
     endProgram();
   }
 
+  // ---- Offline, and a new build ----
+  // The service worker (sw.js) keeps the site's files, so that the page starts again with no
+  // network. A new build is installed beside the running one, whole; a page that has not
+  // been played yet lets it take over and starts again with it, while one in play goes on
+  // with its own build whole and the new one comes at the next visit.
+  let played = false;  // a key, a button or a pad has reached the program
+  let takingOver = false;
+
+  function newBuildReady(worker) {
+    if (!navigator.serviceWorker.controller) return;  // the first visit: nothing older runs
+    if (played) {
+      message('A new version of the page is ready: it starts when the page is opened again.');
+    } else if (!takingOver) {
+      takingOver = true;
+      worker.postMessage('take over');
+    }
+  }
+
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (takingOver) location.reload();
+    });
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      if (registration.waiting) newBuildReady(registration.waiting);
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker.addEventListener('statechange', () => {
+          if (worker.state === 'installed') newBuildReady(worker);
+        });
+      });
+    }, () => {});  // no worker (a private window, a file: address): the page needs the server
+  }
+
   // ---- Start ----
   function markMode(args) {
     const wanted = args.join(' ');
@@ -766,6 +801,7 @@ const gamePage = (() => {
       loadFailed(e instanceof TypeError ? 'the connection failed' : e.message);
       return;
     }
+    keepOffline();  // the page has all its files: a new build may take over from here on
     cover('Starting the program...');
     module = await createGame({
       page: {sleep, connect, takeEvents, keyName, displayMode, placeCanvas, present, leds, ended,
