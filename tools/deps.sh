@@ -9,6 +9,7 @@
 #   web      building the web page and serving it: ./play.sh --web
 #   package  the Debian package and its check: cpack -G DEB, lintian
 #   fuzz     the fuzz targets: clang, and its libFuzzer runtime (fuzz/run.sh)
+#   windows  the Windows build and its tests under wine: ./play.sh --windows
 #   ci       everything .ci/run uses
 set -euo pipefail
 
@@ -20,7 +21,8 @@ test    play libgtest-dev libbenchmark-dev xvfb xdotool xauth web chromium pytho
 web     play python3 emscripten node-acorn brotli
 package dpkg-dev lintian
 fuzz    clang
-ci      test package fuzz
+windows cmake make g++ g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine unzip xvfb xdotool
+ci      test package fuzz windows
 EOF
 
 sudo=""
@@ -70,7 +72,7 @@ install_fuzzer_runtime() {
 }
 
 if [ $# -eq 0 ]; then
-  echo "usage: tools/deps.sh [--packages] GROUP... (play, test, web, package, fuzz, ci) | --list" >&2
+  echo "usage: tools/deps.sh [--packages] GROUP... (play, test, web, package, fuzz, windows, ci) | --list" >&2
   exit 2
 fi
 if [ "$1" = "--list" ]; then
@@ -84,7 +86,7 @@ if [ "$1" = "--packages" ]; then
 fi
 for group in "$@"; do
   if [ -z "$(group_line "$group")" ]; then
-    echo "deps.sh: no group '$group' (play, test, web, package, fuzz, ci)" >&2
+    echo "deps.sh: no group '$group' (play, test, web, package, fuzz, windows, ci)" >&2
     exit 2
   fi
 done

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "machine/machine.h"
+#include "product.h"
 
 namespace {
 
@@ -40,6 +42,42 @@ void drawableToScreen(const ScreenRect& vp, double px, double py, int lines, int
     sy = std::clamp(int(std::floor((py - vp.y) * lines / vp.h)), 0, lines - 1);
 }
 
+std::vector<uint32_t> scaledFrame(const std::vector<uint32_t>& frame, int lines, int w, int h) {
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const int line = int((int64_t(2 * y + 1) * lines) / (2 * int64_t(h)));
+        for (int x = 0; x < w; ++x) {
+            const int column = int((int64_t(2 * x + 1) * kScreenWidth) / (2 * int64_t(w)));
+            out[size_t(y) * size_t(w) + size_t(x)] = frame[size_t(line) * kScreenWidth + column];
+        }
+    }
+    return out;
+}
+
+std::string freshScreenshotName(const std::string& folder,
+                                const std::function<bool(const std::string&)>& exists) {
+    // The standard library's local time (the program has one thread): every system has it.
+    const time_t t = std::time(nullptr);
+    const std::tm local = *std::localtime(&t);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
+    const std::string base = folder + "/" + kProductName + "-" + stamp;
+    std::string name = base;
+    for (int n = 2; exists(name + ".png"); ++n) name = base + "-" + std::to_string(n);
+    return name;
+}
+
+std::string windowTitleText(const WindowTitle& t) {
+    auto led = [](bool on, const char* name) {
+        return std::string(on ? "  [*] " : "  [ ] ") + name;
+    };
+    std::string title = kProductTitle;
+    if (t.paused) title += " - PAUSED";
+    if (!t.note.empty()) title += " - " + t.note;
+    return title + led(t.leds & 1, "Scroll Lock") + led(t.leds & 2, "Num Lock") +
+           led(t.leds & 4, "Caps Lock");
+}
+
 bool takeChangedLines(ShownScreen& shown, bool whole, std::vector<uint8_t>& changed) {
     const int lines = displayHeight();
     const bool all = whole || lines != shown.lines ||
@@ -61,6 +99,30 @@ bool takeChangedLines(ShownScreen& shown, bool whole, std::vector<uint8_t>& chan
         any = true;
     }
     return any;
+}
+
+std::vector<LineRun> changedRuns(const std::vector<uint8_t>& changed) {
+    constexpr int kJoinGap = 4;
+    std::vector<LineRun> runs;
+    const int lines = int(changed.size());
+    for (int y = 0; y < lines;) {
+        if (!changed[size_t(y)]) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;  // one past the run's last changed line
+        for (int gap = 0, at = end; at < lines && gap <= kJoinGap; ++at) {
+            if (changed[size_t(at)]) {
+                end = at + 1;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+        }
+        runs.push_back({y, end - y});
+        y = end;
+    }
+    return runs;
 }
 
 void pointerHooked(ScreenPointer& p, int lines) {

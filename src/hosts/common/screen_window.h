@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 // ---- The picture's place ----
@@ -21,6 +23,24 @@ ScreenRect screenViewport(int w, int h, int leastWhole = 0);
 // away from the pointer.
 void drawableToScreen(const ScreenRect& vp, double px, double py, int lines, int& sx, int& sy);
 
+// The frame (320 pixels to a line, `lines` lines) scaled to w x h as the window draws it:
+// each pixel shows the screen pixel under its centre. For the screenshots of the window.
+std::vector<uint32_t> scaledFrame(const std::vector<uint32_t>& frame, int lines, int w, int h);
+
+// <folder>/<name>-<date>_<time> for a screenshot taken now, with -2, -3, ... when that
+// second has a screenshot already (exists tells whether a path is taken).
+std::string freshScreenshotName(const std::string& folder,
+                                const std::function<bool(const std::string&)>& exists);
+
+// ---- The window's title ----
+struct WindowTitle {
+    uint8_t leds = 0;     // bit 0 Scroll, 1 Num, 2 Caps
+    bool paused = false;
+    std::string note;     // a passing message, "" for none
+};
+// The program's name, PAUSED while paused, the note and the three lock lights.
+std::string windowTitleText(const WindowTitle& t);
+
 // ---- What the window shows ----
 // The displayed lines' bytes and the DAC that the window's picture was made from.
 struct ShownScreen {
@@ -32,6 +52,12 @@ struct ShownScreen {
 // window shows, and takes them as shown; every line when whole is set, or when the DAC or
 // the number of lines changed. False when no line changed.
 bool takeChangedLines(ShownScreen& shown, bool whole, std::vector<uint8_t>& changed);
+// The runs of changed lines (one entry per line, as takeChangedLines marks them), runs
+// closer than a few lines taken as one: each is one request to the window system.
+struct LineRun {
+    int first, count;
+};
+std::vector<LineRun> changedRuns(const std::vector<uint8_t>& changed);
 
 // ---- The pointer ----
 // Where the machine last heard the pointer, in screen pixels.

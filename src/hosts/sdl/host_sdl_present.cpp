@@ -158,31 +158,6 @@ const uint8_t* frameInFormat(const SDL_PixelFormat* f, int lines) {
     return surfaceFrame.data();
 }
 
-// Calls f(first, count) for each run of changed lines, runs closer than a few lines taken
-// as one (each run is one request to the window system).
-template <typename F>
-void forEachChangedRun(F f) {
-    constexpr int kJoinGap = 4;
-    const int lines = int(changedLines.size());
-    for (int y = 0; y < lines;) {
-        if (!changedLines[size_t(y)]) {
-            ++y;
-            continue;
-        }
-        int end = y + 1;  // one past the run's last changed line
-        for (int gap = 0, at = end; at < lines && gap <= kJoinGap; ++at) {
-            if (changedLines[size_t(at)]) {
-                end = at + 1;
-                gap = 0;
-            } else {
-                ++gap;
-            }
-        }
-        f(y, end - y);
-        y = end;
-    }
-}
-
 // The changed lines converted into presentedFrame (all of them while it is stale).
 void updateFrame(int lines) {
     if (frameStale || presentedFrame.size() != size_t(kScreenWidth) * lines) {
@@ -191,10 +166,9 @@ void updateFrame(int lines) {
         frameStale = false;
         return;
     }
-    forEachChangedRun([](int first, int count) {
-        displayRenderLines(first, count, presentedFrame.data() + size_t(first) * kScreenWidth,
-                           kScreenWidth);
-    });
+    for (const LineRun& r : changedRuns(changedLines))
+        displayRenderLines(r.first, r.count,
+                           presentedFrame.data() + size_t(r.first) * kScreenWidth, kScreenWidth);
 }
 
 // The common window: an XRGB surface that holds the picture at k times the screen in both
@@ -218,14 +192,15 @@ bool presentScaled(int lines) {
     const size_t pitch = size_t(s->pitch) / 4;
     auto* top = static_cast<uint32_t*>(s->pixels) + size_t(vp.y) * pitch + size_t(vp.x);
     bands.clear();
-    forEachChangedRun([&](int first, int count) {
+    for (const LineRun& r : changedRuns(changedLines)) {
+        const int first = r.first, count = r.count;
         runPixels.resize(size_t(count) * kScreenWidth);
         displayRenderLines(first, count, runPixels.data(), kScreenWidth);
         uint32_t* row = top + size_t(first) * k * pitch;
         for (int i = 0; i < count; ++i, row += k * pitch)
             widenLine(runPixels.data() + size_t(i) * kScreenWidth, row, pitch, k, k);
         bands.push_back(SDL_Rect{vp.x, vp.y + first * k, vp.w, count * k});
-    });
+    }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     frameStale = true;
     const int shown =

@@ -4,15 +4,14 @@
 
 #include <sys/stat.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "hosts/common/png_writer.h"
+#include "hosts/common/screen_window.h"
 #include "hosts/sdl/host_sdl_window.h"
 #include "machine/machine.h"
 #include "machine/os.h"
-#include "product.h"
 
 namespace {
 
@@ -32,31 +31,6 @@ bool makeFolder(const std::string& folder) {
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// <name>-<date>_<time>, with -2, -3, ... when that second has a screenshot already.
-std::string freshName(const std::string& folder) {
-    const time_t t = time(nullptr);
-    struct tm local;
-    localtime_r(&t, &local);
-    char stamp[32];
-    strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    const std::string base = folder + "/" + kProductName + "-" + stamp;
-    std::string name = base;
-    for (int n = 2; exists(name + ".png"); ++n) name = base + "-" + std::to_string(n);
-    return name;
-}
-
-std::vector<uint32_t> scaled(const std::vector<uint32_t>& frame, int lines, int w, int h) {
-    std::vector<uint32_t> out(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const int line = int((int64_t(2 * y + 1) * lines) / (2 * int64_t(h)));
-        for (int x = 0; x < w; ++x) {
-            const int column = int((int64_t(2 * x + 1) * kScreenWidth) / (2 * int64_t(w)));
-            out[size_t(y) * size_t(w) + size_t(x)] = frame[size_t(line) * kScreenWidth + column];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 void takeScreenshot() {
@@ -69,13 +43,13 @@ void takeScreenshot() {
         showNote("cannot save a screenshot in " + folder);
         return;
     }
-    const std::string name = freshName(folder);
+    const std::string name = freshScreenshotName(folder, exists);
     const DrawableSize d = drawable();
     const SDL_Rect vp = viewport(d.w, d.h);
     const std::string native = name + ".png";
     const std::string windowed =
         name + "-" + std::to_string(vp.w) + "x" + std::to_string(vp.h) + ".png";
     const bool saved = writePng(native, frame.data(), kScreenWidth, lines) &&
-                       writePng(windowed, scaled(frame, lines, vp.w, vp.h).data(), vp.w, vp.h);
+                       writePng(windowed, scaledFrame(frame, lines, vp.w, vp.h).data(), vp.w, vp.h);
     showNote(saved ? "screenshot " + native : "cannot save a screenshot in " + folder);
 }

@@ -21,10 +21,8 @@ namespace {
 bool videoReady = false;  // the SDL video subsystem is initialised
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
-uint8_t ledBits = 0;
-bool pausedShown = false;
-std::string note;      // a passing message in the title
-Uint64 noteUntil = 0;  // SDL's milliseconds when it goes
+WindowTitle title;      // the lock LEDs, the pause and a passing note
+Uint64 noteUntil = 0;  // SDL's milliseconds when the note goes
 constexpr Uint64 kNoteMs = 4000;
 int connectionFd = -1;
 bool talked = true;
@@ -100,16 +98,7 @@ void watchWindowSystem() {}
 void readTrueSize() {}
 #endif
 
-std::string windowTitle() {
-    auto led = [](bool on, const char* name) {
-        return std::string(on ? "  [*] " : "  [ ] ") + name;
-    };
-    std::string title = kProductTitle;
-    if (pausedShown) title += " - PAUSED";
-    if (!note.empty()) title += " - " + note;
-    return title + led(ledBits & 1, "Scroll Lock") + led(ledBits & 2, "Num Lock") +
-           led(ledBits & 4, "Caps Lock");
-}
+std::string windowTitle() { return windowTitleText(title); }
 
 void retitle() {
     if (window == nullptr) return;
@@ -299,7 +288,7 @@ bool openWindow() {
 
 void closeWindow() {
     connectionFd = -1;
-    note.clear();
+    title.note.clear();
     trueW = trueH = 0;
     // A display that is gone cannot be asked to destroy anything.
     const bool reachable = lost != Loss::DisplayGone;
@@ -343,24 +332,24 @@ const char* windowLost() {
 }
 
 void showLeds(uint8_t leds) {
-    ledBits = leds & 7;
+    title.leds = leds & 7;
     retitle();
 }
 
 void showPaused(bool paused) {
-    pausedShown = paused;
+    title.paused = paused;
     retitle();
 }
 
 void showNote(const std::string& text) {
-    note = text;
+    title.note = text;
     noteUntil = SDL_GetTicks64() + kNoteMs;
     retitle();
 }
 
 void expireNote() {
-    if (note.empty() || SDL_GetTicks64() < noteUntil) return;
-    note.clear();
+    if (title.note.empty() || SDL_GetTicks64() < noteUntil) return;
+    title.note.clear();
     retitle();
 }
 

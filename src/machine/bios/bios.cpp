@@ -33,9 +33,9 @@ void systemTickHandler() {
 
 uint32_t powerOnDayCounter(bool virtualClock) {
     if (virtualClock) return 0x00012345;
-    time_t t = time(nullptr);
-    struct tm local;
-    localtime_r(&t, &local);
+    // The standard library's local time (the program has one thread): every system has it.
+    const time_t t = std::time(nullptr);
+    const std::tm local = *std::localtime(&t);
     uint64_t seconds =
         uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
     return uint32_t(std::min<uint64_t>(seconds * kTimerInputHz / 65536, kDayLength - 1));

@@ -55,9 +55,16 @@ bool isDirectory(const std::string& path) {
     return !path.empty() && os().kindOf(path.c_str()) == OsKind::Folder;
 }
 
+// Whether a name starts at a root: "/..." or, as the program's own path reads on Windows,
+// a drive's "C:/..." (no name the program builds itself starts so).
+bool absolute(const std::string& name) {
+    return !name.empty() &&
+           (name[0] == '/' || (name.size() > 2 && name[1] == ':' && name[2] == '/'));
+}
+
 // A relative name in a folder ("" for the current directory); absolute names stay.
 std::string inFolder(const std::string& folder, const std::string& name) {
-    if (folder.empty() || name.empty() || name[0] == '/') return name;
+    if (folder.empty() || absolute(name)) return name;
     return folder + "/" + name;
 }
 
