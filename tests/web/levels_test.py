@@ -338,9 +338,9 @@ def editor_tab(page):
 
 
 def waits(tab):
-    tab.b.wait_for('typeof gamePage !== "undefined" && !document.getElementById("cover").hidden'
-                   ' && document.getElementById("cover-text").textContent.includes('
-                   '"open in another tab")', 20,
+    tab.b.wait_for('typeof gamePage !== "undefined" && document.getElementById("cover")'
+                   '.getBoundingClientRect().height > 100 && document.getElementById('
+                   '"cover-text").textContent.includes("open in another tab")', 20,
                    'the second editor to wait')
     return not tab.b.evaluate('gamePage.running')
 
@@ -447,6 +447,7 @@ def test_largest(page, work):
 def cover_says(page, text):
     """Waits for the picture's box to say text (in a new document, once it has the box)."""
     page.b.wait_for(f'document.getElementById("cover-text") !== null && '
+                    f'document.getElementById("cover").getBoundingClientRect().height > 100 && '
                     f'document.getElementById("cover-text").textContent.includes({text!r})', 20,
                     f'the picture\'s box to say "{text}"')
 
@@ -487,7 +488,7 @@ def test_loading(page, _):
         state = page.b.evaluate('''(() => {
             if (typeof gamePage === 'undefined') return null;
             const p = document.getElementById('progress');
-            const shown = !p.hidden && !document.getElementById('cover').hidden;
+            const shown = !p.hidden && p.getBoundingClientRect().width > 100;
             return [gamePage.state.firstFrameMs !== null, shown ? p.value : null, p.max,
                     document.getElementById('cover-text').textContent];
         })()''')

@@ -580,7 +580,7 @@ const gamePage = (() => {
 
   // Replacing the levels under another tab's editor would lose its next save or this one.
   async function mayReplace() {
-    if (!FS || !(await levelStore.editorElsewhere())) return true;
+    if (!(await levelStore.editorElsewhere())) return true;
     message('The editor is open in another tab: change the levels there, or close it first. ' +
             'Nothing was replaced.', true);
     return false;
@@ -688,6 +688,7 @@ const gamePage = (() => {
   }
 
   async function fetchFiles() {
+    cover('Loading...', {bar: true});
     loading.sizes = await fetch('files.json').then((r) => (r.ok ? r.json() : {}), () => ({}));
     const paths = ['game.wasm', ...DATA_FILES.map((name) => `data/${name}`)];
     for (const path of paths) loading.got.set(path, 0);
@@ -826,6 +827,8 @@ const gamePage = (() => {
     setInterval(checkLevels, 250);
     $('cover').hidden = true;
     document.body.classList.replace('loading', 'text');
+    // The levels' buttons work once there are levels.
+    for (const id of ['download', 'upload', 'shipped']) $(id).disabled = false;
     running = true;
     showStatus(`Console: the ${startsEditor(args) ? 'editor' : 'game'} is running`);
     module.callMain(args);
