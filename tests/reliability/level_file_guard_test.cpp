@@ -5,7 +5,12 @@
 // and each save copies no more than the levels it can reach.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include "editor/editor_fixture.h"
+#include "machine/os.h"
+#include "machine/pc.h"
+#include "os/posix/posix_os.h"
 #include "reliability_fixture.h"
 
 using namespace reliability;
@@ -258,4 +263,38 @@ TEST_F(LevelFileGuard, AFileLongerThanTheReachableLevelsIsSavedAsItsFirst256) {
                   return std::memcmp(&currentLevel, &five, kRecord) == 0 ? 0 : 2;
               }),
               0);
+}
+
+// A termination signal that cuts a write of a save short, in the game's way of ending (at
+// once, without the editor's held Esc): the save goes on to its end and leaves no copy
+// behind, and the program ends at the next poll point after it.
+TEST_F(LevelFileGuard, ASignalInTheMiddleOfASaveLetsTheSaveFinishFirst) {
+    const fs::path d = dir.path();
+    const LevelRecord fresh = markedRecord(21);
+    const int code = inChild([&] {
+        // The system's own table, but its first write is cut short by SIGTERM.
+        static Os interrupted = posixOs;
+        interrupted.write = [](OsFile* f, const void* buf, size_t bytes) -> int64_t {
+            static bool raised = false;
+            if (raised) return posixOs.write(f, buf, bytes);
+            raised = true;
+            kill(getpid(), SIGTERM);
+            return kOsInterrupted;
+        };
+        machinePowerOn(scriptedHost, interrupted, MachineConfig{}, 0, nullptr);
+        if (chdir(d.c_str()) != 0) return 90;
+        if (!readLevel(5, RunMode::editor)) return 91;
+        currentLevel = fresh;
+        try {
+            if (!saveLevel(5)) return 1;
+        } catch (const ProgramTermination&) { return 2; }
+        try {
+            pollPoint();
+        } catch (const ProgramTermination&) { return 0; }
+        return 3;
+    });
+    EXPECT_EQ(code, 0) << "1 the save failed, 2 the signal ended the program in the save, 3 "
+                          "the program went on after the signal";
+    EXPECT_EQ(readBytes(dir / "game.lvl"), withRecord(original, 5, fresh));
+    EXPECT_FALSE(fs::exists(dir / "game.old"));
 }

@@ -124,6 +124,8 @@ void signalsRunEnded() {
 void signalsFilesWriting(int open) { filesWriting = open; }
 
 void signalsCheck() {
+    // A save under way is finished first: the next check after it acts.
+    if (filesWriting > 0) return;
     if (signalArrived) {
         signalArrived = false;
         os->clearWake(wake);
@@ -132,7 +134,7 @@ void signalsCheck() {
         else
             endBySignal();
     }
-    if (graceOver && filesWriting == 0) {
+    if (graceOver) {
         graceOver = false;
         endBySignal();
     }
