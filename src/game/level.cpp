@@ -74,6 +74,14 @@ bool keepBackup() {
     return false;
 }
 
+// The temporary copy, made as a new file. A copy left by a save cut short goes first;
+// anything else by that name (a folder, a link to nothing) is not the save's own, and stays.
+int createCopy() {
+    const int h = dosCreateNew(kTempFile);
+    if (h >= 0 || !dosDelete(kTempFile)) return h;
+    return dosCreateNew(kTempFile);
+}
+
 // Copies the records of the old file into the new one with the current record as record
 // n. A level the file does not hold in full reads as the default record, so that is what
 // stands in for it; the rest is copied byte for byte, an incomplete last record as it is.
@@ -163,11 +171,8 @@ bool saveLevel(uint8_t n) {
         dosClose(oldFile);
         return false;
     }
-    // A copy left by a save cut short goes first; anything else by that name (a link, a
-    // folder) is not the save's own, and the save fails.
     const bool backedUp = !backupDue || !before.exists || keepBackup();
-    dosDelete(kTempFile);
-    const int newFile = backedUp ? dosCreateNew(kTempFile) : -1;
+    const int newFile = backedUp ? createCopy() : -1;
     if (newFile < 0) {
         if (oldFile >= 0) dosClose(oldFile);
         return false;
