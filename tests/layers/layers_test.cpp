@@ -230,21 +230,26 @@ Faults weakFaults(const Tree& tree, const std::string& root) {
     return faults;
 }
 
-// Every source is named in the build list of its folder (the CMakeLists.txt beside it),
-// which lists its sources one by one: a file left out would build nowhere.
-Faults buildListFaults(const fs::path& src) {
+// Every source is named in a build list that names its sources one by one: the
+// CMakeLists.txt of its folder, or of a folder above it (up to root). A file left out
+// would build nowhere.
+Faults buildListFaults(const fs::path& root, const std::string& label) {
     Faults faults;
-    for (const auto& e : fs::recursive_directory_iterator(src)) {
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (!e.is_regular_file() || e.path().extension() != ".cpp") continue;
-        std::ifstream in(e.path().parent_path() / "CMakeLists.txt");
-        const std::string list((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-        const std::regex named(
-            "(^|[\\s(/])" +
-            std::regex_replace(e.path().filename().string(), std::regex("\\."), "\\.") +
-            "([\\s)]|$)");
-        if (!std::regex_search(list, named))
-            faults.push_back("src/" + fs::relative(e.path(), src).generic_string() +
+        const std::string name =
+            std::regex_replace(e.path().filename().string(), std::regex("\\."), "\\.");
+        const std::regex named("(^|[\\s(/])" + name + "([\\s)]|$)");
+        bool listed = false;
+        for (fs::path folder = e.path().parent_path();; folder = folder.parent_path()) {
+            std::ifstream in(folder / "CMakeLists.txt");
+            const std::string list((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            listed = std::regex_search(list, named);
+            if (listed || folder == root || !folder.has_relative_path()) break;
+        }
+        if (!listed)
+            faults.push_back(label + fs::relative(e.path(), root).generic_string() +
                              ": in no build list");
     }
     return faults;
@@ -253,8 +258,8 @@ Faults buildListFaults(const fs::path& src) {
 Faults allFaults(const fs::path& src) {
     const Tree tree = readTree(src);
     Faults faults = layerFaults(tree);
-    for (const Faults& more :
-         {circleFaults(tree), headerFaults(tree), weakFaults(tree, "src/"), buildListFaults(src)})
+    for (const Faults& more : {circleFaults(tree), headerFaults(tree), weakFaults(tree, "src/"),
+                               buildListFaults(src, "src/")})
         faults.insert(faults.end(), more.begin(), more.end());
     return faults;
 }
@@ -269,6 +274,11 @@ std::string joined(const Faults& faults) {
 
 TEST(Layers, TheProgramKeepsItsLayers) {
     const Faults faults = allFaults(fs::path(SOURCE_DIR) / "src");
+    EXPECT_TRUE(faults.empty()) << joined(faults);
+}
+
+TEST(Layers, EveryTestSourceIsBuilt) {
+    const Faults faults = buildListFaults(fs::path(SOURCE_DIR) / "tests", "tests/");
     EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 
