@@ -415,7 +415,28 @@ def test_tabs(page, work):
 
 # ---- The largest file the page accepts ----
 def test_largest(page, work):
+    # Levels an earlier page kept in its file system's own database come along.
+    page.b.navigate(page.site.url + 'files.json')
+    page.b.wait_for('document.readyState === "complete"', 10)
+    page.b.evaluate('''new Promise((done) => {
+        const r = indexedDB.open('/store', 21);
+        r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA');
+        r.onsuccess = () => {
+          const contents = new Uint8Array(2279 * 2);
+          contents.set([0, 1, 0], 2279);  // level 1 holds one object
+          const tx = r.result.transaction('FILE_DATA', 'readwrite');
+          tx.objectStore('FILE_DATA').put({timestamp: new Date(), mode: 33206, contents},
+                                          '/store/game.lvl');
+          tx.oncomplete = () => { r.result.close(); done(); };
+        };
+    })''', await_promise=True)
     page.open()
+    earlier = page.download(work)
+    check(len(earlier) == 2 * RECORD and earlier[RECORD + 1] == 1,
+          "the levels an earlier page kept are this page's levels")
+    page.mark()
+    page.b.evaluate('document.getElementById("shipped").click()')
+    page.starting_again()
     shipped = page.download(work)
     count = len(shipped) // RECORD
     largest = b''.join(shipped[(i % count) * RECORD:(i % count + 1) * RECORD]

@@ -155,7 +155,7 @@ const levelStore = (() => {
     }
     if (onNotice) onNotice(text);
   }
-  let onNotice = null;
+  let onNotice = null, onFailure = null;
 
   const OVERWROTE = 'Another tab had stored other levels after this tab read them; this ' +
                     "tab's save has replaced them.";
@@ -212,8 +212,11 @@ const levelStore = (() => {
   // Opens the store and gives the levels for this visit: what the store holds, with what a
   // tab that closed left waiting, else what an earlier page kept, else the shipped levels.
   // Null when the browser keeps nothing here (the caller then runs on the shipped levels).
-  async function start(shipped, noticed) {
+  // noticed(text) shows a message about replaced levels; failed(error), a save that the
+  // store did not take.
+  async function start(shipped, noticed, failed) {
     onNotice = noticed;
+    onFailure = failed;
     const opening = indexedDB.open(DB_NAME, 1);
     opening.onupgradeneeded = () => opening.result.createObjectStore(DB_FILES);
     db = await request(opening);
@@ -255,7 +258,9 @@ const levelStore = (() => {
       saveWaiting = false;
       if (sameBytes(latest, confirmed)) return;
       if (await write(latest, false)) notice(OVERWROTE);
-    }).catch(() => {});
+    }).catch((e) => {
+      if (onFailure) onFailure(e);
+    });
   }
 
   // The tab is closing: the last save, where the store has not confirmed it, is written

@@ -776,12 +776,17 @@ const gamePage = (() => {
     }
   }
 
+  function saveFailed(e) {
+    message(`The browser did not keep the last save (${e && e.message ? e.message : e}): ` +
+            'download the levels to keep them.', true);
+  }
+
   // game.lvl for this visit, from the store (levels.js); the shipped levels where the browser
   // keeps nothing.
   async function prepareLevels() {
     let levels = null;
     try {
-      levels = await levelStore.start(shippedLevels, showNotice);
+      levels = await levelStore.start(shippedLevels, showNotice, saveFailed);
     } catch (e) {
       message('The browser keeps no levels here: saved levels last until the page is closed.',
               true);
