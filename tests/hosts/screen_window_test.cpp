@@ -97,8 +97,8 @@ TEST(ScreenWindow, ThePointerFindsThePixelItPointsAt) {
 }
 
 // The host's pointer drives the program's own mouse service: the arrow starts where the
-// host puts the pointer at the hook, and follows it to every place inside the screen,
-// the first move included.
+// host puts the pointer at the hook, and follows it to every place it can reach, the first
+// move included, and back from the edge.
 TEST(ScreenWindow, TheProgramsArrowFollowsThePointer) {
     freshMachine();
     graphicsInit();
@@ -111,6 +111,16 @@ TEST(ScreenWindow, TheProgramsArrowFollowsThePointer) {
     runFor(20);
     EXPECT_EQ(mouseX(), p.x);
     EXPECT_EQ(mouseY(), p.y);
+    // The cursor cannot reach the last column and line: after the pointer has been there,
+    // the arrow is still under it on the way back.
+    pointerMovedTo(p, 319, 239);
+    runFor(20);
+    EXPECT_EQ(mouseX(), 318);
+    EXPECT_EQ(mouseY(), 238);
+    pointerMovedTo(p, 300, 200);
+    runFor(20);
+    EXPECT_EQ(mouseX(), 300);
+    EXPECT_EQ(mouseY(), 200);
     for (auto [sx, sy] : {std::pair{200, 50}, {10, 230}, {0, 0}, {318, 238}, {159, 119}}) {
         pointerMovedTo(p, sx, sy);
         runFor(20);

@@ -128,6 +128,7 @@ std::vector<LineRun> changedRuns(const std::vector<uint8_t>& changed) {
 void pointerHooked(ScreenPointer& p, int lines) {
     p.x = kScreenWidth / 2 - 1;
     p.y = lines / 2 - 1;
+    p.lines = lines;
     // The program reads motion as the change of the driver's counters since the previous
     // event, and an axis whose previous counter is 0 moves nothing: the counters start at
     // 0, so the first real motion would be lost and the arrow would trail the pointer by
@@ -139,6 +140,13 @@ void pointerHooked(ScreenPointer& p, int lines) {
 }
 
 void pointerMovedTo(ScreenPointer& p, int sx, int sy) {
+    // The program's cursor stops one short of its clip limits (column 319 and the last
+    // line): motion past them would be lost to it, and the arrow would stay a pixel short
+    // of the pointer from then on.
+    if (p.lines > 0) {
+        sx = std::min(sx, kScreenWidth - 2);
+        sy = std::min(sy, p.lines - 2);
+    }
     const int dx = sx - p.x, dy = sy - p.y;
     p.x = sx;
     p.y = sy;

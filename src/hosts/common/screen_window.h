@@ -63,9 +63,12 @@ std::vector<LineRun> changedRuns(const std::vector<uint8_t>& changed);
 // Where the machine last heard the pointer, in screen pixels.
 struct ScreenPointer {
     int x = 0, y = 0;
+    int lines = 0;        // the screen's lines when the handler was hooked; 0 before
     bool primed = false;  // the mouse driver's counters have been moved off 0
 };
 // A mouse event handler was hooked: the program's cursor starts at the screen's centre.
 void pointerHooked(ScreenPointer& p, int lines);
-// The pointer is now at screen pixel (sx, sy): the machine hears the motion.
+// The pointer is now at screen pixel (sx, sy): the machine hears the motion, held to the
+// pixels the program's cursor can reach once a handler is hooked (the last column and line
+// it cannot), so that the arrow stays under the pointer after a visit to the edge.
 void pointerMovedTo(ScreenPointer& p, int sx, int sy);
