@@ -342,20 +342,29 @@ case "$case_name" in
         hold_esc
         ;;
     pad-game)
-        # Level 0 with the pad alone: the stick held right walks, A held jumps again at
-        # each landing, over the lamp, the fir-tree and the second lamp (at whatever pace
-        # the machine runs); the bar's LEVEL line must change; then Back held ends the game.
+        # Level 0 with the pad alone: the stick held right walks and A held jumps again at
+        # each landing, over the lamp, the fir-tree and the second lamp, at whatever pace
+        # the machine runs (jumps timed to the wall clock miss on a busy machine). A jump
+        # may carry the hero over the finish flag to the level's end: then he goes back
+        # and forth over it until he touches it. The bar's LEVEL line must change; then
+        # Back held ends the game.
         pad plug
         sleep 0.5
         read -r level0 _ < <(shot)
+        t0=$(date +%s%N)
         pad stick 32767 0
         pad press a
-        t0=$(date +%s%N)
         next=""
-        for _ in $(seq 20); do
+        for second in $(seq 30); do
             sleep 1
             read -r now _ < <(shot)
             if [ "$($frames differ "$level0" "$now" 205 215)" -gt 0 ]; then next=$now; break; fi
+            if [ "$second" -ge 10 ]; then
+                case $((second % 3)) in
+                    0) pad stick -32768 0 ;;
+                    1) pad stick 32767 0 ;;
+                esac
+            fi
         done
         [ -n "$next" ] || fail "level 0 was not finished with the pad"
         echo "level 0 finished after $((($(date +%s%N) - t0) / 1000000)) ms"
