@@ -19,7 +19,8 @@
 #   installed     PROGRAM is the installed command and DATA-DIR its installed data folder:
 #                 the game started from an empty folder must play on the installed data
 #                 and seed the user's data folder with the shipped level file
-#   installed-editor  the same with -e: the editor saves into the user's data folder
+#   installed-editor  the same with -e, a stray Sky.KVT in the folder: the editor saves
+#                 into the user's data folder
 #   copied        a copy of the installed command with no data near it: it must report
 #                 the missing image file and end with 0, as the build's program does
 #   pattern-pixels, pattern-pixels-200
@@ -117,7 +118,11 @@ case "$case_name" in
         args=(-e)
         rm -f "$work/run/game.lvl" "$work/run/game.old"
         ;;
-    installed-editor) args=(-e) ;;
+    installed-editor)
+        # A stray file named like a data file does not make the folder a data folder.
+        args=(-e)
+        printf 'not a picture' >"$work/run/Sky.KVT"
+        ;;
     copied)
         mkdir "$work/elsewhere"
         cp "$program" "$work/elsewhere/"
