@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "font_text.h"
+#include "game/object_kinds.h"
 #include "indexed_png.h"
 
 namespace {
@@ -337,8 +338,21 @@ struct Sheet {
     std::vector<Entry> entries;
 };
 
+// The editor draws the outline of the object it places or has selected in XOR with the
+// ink of the image's outline class, over the level's plain colour and the objects' own
+// pixels. Class 3 (ink 13) turns each plain colour the levels use (0 to 6) into a bright
+// one far from it and each sprite colour into the neighbouring ramp, three or more shades
+// away, so that outline shows on every background; the images the objects are placed
+// with take it.
+bool placedByTheEditor(const std::string& name) {
+    for (int kind = 0; kind < kKindCount; ++kind)
+        if (placedImageName(uint8_t(kind)) == name) return true;
+    return false;
+}
+
 void add(Sheet& s, const std::string& name, const Canvas& pic, const std::string& flags,
          int outlineClass = 1, std::vector<Pt> outline = {}) {
+    if (placedByTheEditor(name)) outlineClass = 3;
     Entry e{name, pic, flags, std::move(outline), outlineClass};
     // The top-left pixel is the image's transparent colour: keep it 0.
     e.pic.set(0, 0, 0);
