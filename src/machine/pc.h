@@ -185,8 +185,8 @@ struct DosFileStamp {
 DosFileStamp dosFileStamp(int handle);
 DosFileStamp dosNameStamp(const std::string& name);  // exists is false when there is none
 // Holds the named file (which need not exist) for this program until it ends, however it
-// ends: a second program that asks for it is refused meanwhile. False when another
-// program holds it, or the folder it would be in cannot be reached.
+// ends: a second program that asks for it is refused meanwhile. False only when another
+// program holds it.
 bool dosHoldFile(const std::string& name);
 
 // Console output on standard output; the program writes its own CR LF line ends. A failed

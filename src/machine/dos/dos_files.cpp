@@ -334,7 +334,9 @@ DosFileStamp dosNameStamp(const std::string& name) {
 }
 
 // The claim is on the folder, not on the file: a save replaces the file by another one,
-// and a claim on the file left behind would hold nothing.
+// and a claim on the file left behind would hold nothing. A folder that cannot be opened
+// (one that may not be listed, or that is not there) cannot be claimed by anyone: the
+// program goes on without the claim rather than be told of another that is not there.
 bool dosHoldFile(const std::string& name) {
     if (heldFolder) return true;
     const std::string path = inFolder(workFolder, name);
@@ -343,7 +345,7 @@ bool dosHoldFile(const std::string& name) {
                                : slash == 0               ? "/"
                                                           : path.substr(0, slash);
     OsFile* f = os().openFolder(folder.c_str());
-    if (!f) return false;
+    if (!f) return true;
     if (!os().lock(f)) {
         os().close(f);
         return false;
