@@ -508,12 +508,18 @@ Canvas drawFly(int wing) {
     return c;
 }
 
+// A water fly's bomb: a black ball with a burning fuse, dark and bright enough to read as
+// a bomb against every sky while it falls from a fly hovering out of view.
 Canvas drawBomb() {
-    Canvas c(10, 10);
-    c.ellipse(5, 5.5, 4, 4, 0, Grey, 4, 0);
-    c.set(6, 1, sc(Wood, 5));
-    c.set(7, 0, sc(Gold, 7));
-    c.set(3, 3, sc(Cream, 7));
+    Canvas c(12, 12);
+    c.ellipse(6, 7, 4.5, 4.5, sc(Grey, 0));
+    c.ellipse(4.5, 5.5, 1.2, 1.2, sc(Grey, 5));
+    c.set(7, 2, sc(Wood, 5));
+    c.set(8, 1, sc(Wood, 5));
+    c.rect(9, 0, 10, 1, sc(Gold, 7));
+    c.set(11, 0, sc(Red, 7));
+    c.set(9, 2, sc(Red, 7));
+    c.ink();
     return c;
 }
 
