@@ -6,7 +6,8 @@
 //   high    he stands on nothing that is drawn, above the surface
 //   side    falling or jumping against a side, he stays standing on the side in mid-air
 //   inside  walking, falling or jumping against it, his body ends up inside the object
-// A fist is swept in both frames, retracted and extended.
+// A fist is swept in both frames, retracted and extended. For each level it also says how
+// far short of the things standing on the floor a hero walking into them stops.
 //
 //   sweep <game.lvl> <data directory> [level [object]]
 //
@@ -240,6 +241,35 @@ void sweepSides(int i, std::vector<std::string>& out) {
     }
 }
 
+// Walking right on the floor into object i, where the hero stops: the gap between the
+// right edge of his body and the left edge of the object's body, at the rows his side
+// probe looks at, both bodies as their outlines enclose them. -1 when the object does not
+// stand on the floor or does not stop him.
+int wallGap(int i) {
+    const PlacedObject& o = level.objects[i];
+    const Shape& s = shape(o.image);
+    if (o.y + s.h < level.boundBottom - 2 || s.w == 0) return -1;
+    placeHero(o.x - 90, level.boundBottom - 50, true);
+    KeyStateTable[kRight] = 1;
+    int lastX = 1 << 20;
+    for (int u = 0; u < 40 && heroWorldX() != lastX; ++u) lastX = heroWorldX(), update();
+    KeyStateTable[kRight] = 0;
+    const int hx = heroWorldX(), hy = heroWorldY();
+    if (hx + 40 < o.x - 40 || hx > o.x) return -1;
+    const Shape& hero = shape(heroImage);
+    int gap = 1 << 20;
+    for (int y = hy + 10; y <= hy + 30; ++y) {
+        int heroRight = -1, objectLeft = 1 << 20;
+        for (int x = 0; x < hero.w; ++x)
+            if (hero.at(x, y - hy)) heroRight = hx + x;
+        for (int x = s.w - 1; x >= 0; --x)
+            if (s.at(x, y - o.y)) objectLeft = o.x + x;
+        if (heroRight >= 0 && objectLeft != 1 << 20)
+            gap = std::min(gap, objectLeft - heroRight - 1);
+    }
+    return gap == 1 << 20 ? -1 : gap;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -289,6 +319,18 @@ int main(int argc, char** argv) {
                 found += int(out.size());
             }
         }
+        int gapFrom = 1 << 20, gapTo = -1;
+        for (int i = 0; i < std::min<int>(level.objectCount, kMaxObjects); ++i) {
+            if (onlyObject >= 0 && i != onlyObject) continue;
+            const int gap = wallGap(i);
+            level = saved;
+            if (gap >= 0) gapFrom = std::min(gapFrom, gap), gapTo = std::max(gapTo, gap);
+        }
+        if (gapTo >= 0)
+            std::printf(
+                "level %d: walking into what stands on the floor, he stops %d to %d pixels "
+                "short of it\n",
+                n, gapFrom, gapTo);
         std::printf("level %d: %d finding%s\n", n, found, found == 1 ? "" : "s");
         total += found;
     }
