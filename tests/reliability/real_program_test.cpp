@@ -343,3 +343,28 @@ TEST(SecondEditor, IsRefusedAndTheLevelFileStaysWhole) {
         EXPECT_EQ(readBytes(dir / "game.lvl"), original) << "the level file is whole";
     }
 }
+
+// The game only reads the level file, whole records of a file that each save replaces in
+// one step: it runs beside an editor on the same file, and neither is refused.
+TEST(SecondEditor, TheGameRunsBesideAnEditor) {
+    const std::string game = builtGame();
+    if (game.empty()) GTEST_SKIP() << "the game is not built";
+    TempDir dir{"besides"};
+    ASSERT_TRUE(copyShippedData(dir.path()));
+    TempDir outDir{"besides_out"};
+    const fs::path outEditor = outDir / "editor.txt", outGame = outDir / "game.txt";
+    pid_t editor = spawn({game, "-e"}, dir.str(), outputFile(outEditor), "");
+    ASSERT_TRUE(outputShows(outEditor, "Loading KVT files... "));
+    pid_t player = spawn({game}, dir.str(), outputFile(outGame), "");
+    ASSERT_TRUE(outputShows(outGame, "Loading KVT files... "));
+    usleep(300000);
+    kill(player, SIGTERM);
+    Ended g = waitForEnd(player);
+    kill(editor, SIGTERM);
+    Ended e = waitForEnd(editor);
+    ASSERT_TRUE(g.ended && e.ended);
+    EXPECT_EQ(g.code, 1) << "the game ends through its error report";
+    EXPECT_TRUE(readText(outGame).ends_with(fatalBlock())) << readText(outGame);
+    EXPECT_EQ(e.code, 0) << readText(outEditor);
+    EXPECT_NE(readText(outEditor).find(kClosingLine), std::string::npos);
+}
