@@ -16,9 +16,7 @@
 #endif
 
 static void loadShippedImages() {
-    static const char* files[] = {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt",
-                                  "level1a.kvt"};
-    for (const char* f : files) {
+    for (const char* f : kGameImageFiles) {
         std::string from = std::string(SOURCE_DIR) + "/data/" + f;
         FILE* in = std::fopen(from.c_str(), "rb");
         if (!in) continue;
@@ -28,7 +26,7 @@ static void loadShippedImages() {
         std::fclose(in);
         fuzzWriteFile(f, bytes.data(), bytes.size());
     }
-    for (const char* f : files)
+    for (const char* f : kGameImageFiles)
         if (loadImageFile(f) != 0) break;
     findImagesByName();
 }

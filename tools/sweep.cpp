@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     graphicsInit();
     setWorkBufferSize(65000);
     if (!allocWorkBuffer()) return 1;
-    for (const char* f : {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt", "level1a.kvt"}) {
+    for (const char* f : kGameImageFiles) {
         if (uint8_t code = loadImageFile(std::string(argv[2]) + "/" + f)) {
             std::fprintf(stderr, "sweep: %s: %s\n", f, imageLoadMessage(code).c_str());
             return 1;

@@ -76,10 +76,8 @@ void loadLakePicture() {
 }
 
 void loadImageFiles() {
-    static const char* const kFiles[5] = {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt",
-                                          "level1a.kvt"};
     loadResult = 0;
-    for (const char* name : kFiles) {
+    for (const char* name : kGameImageFiles) {
         loadResult = loadImageFile(name);
         if (loadResult != 0) break;
     }

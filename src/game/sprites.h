@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <string>
 
+// The image files the game's images come from, in load order. Their images are numbered
+// from 0 on across the five, and a placed object stores that number: a new image may only
+// go at the end of the last file. The lake's file ("sky.kvt") is loaded on its own.
+inline constexpr const char* kGameImageFiles[] = {"level1.kvt", "fire.kvt", "ball.kvt",
+                                                  "debhero.kvt", "level1a.kvt"};
+
 // Image numbers found by name at start-up, once the image files are loaded. An entry whose
 // image no loaded file holds keeps 0.
 constexpr int kHeroImageCount = 23, kDebImageCount = 16, kLevelImageCount = 21, kAdvImageCount = 13,

@@ -20,7 +20,7 @@ TEST(ShippedArt, FlyBombsFallClearOfTheFlyAndDamageAHouse) {
     graphicsInit();
     setWorkBufferSize(65000);
     ASSERT_TRUE(allocWorkBuffer());
-    for (const char* f : {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt", "level1a.kvt"})
+    for (const char* f : kGameImageFiles)
         ASSERT_EQ(loadImageFile(std::string(SOURCE_DIR) + "/data/" + f), 0) << f;
     findImagesByName();
 

@@ -14,6 +14,7 @@
 #include "background/background.h"
 #include "background/xms.h"
 #include "game/level.h"
+#include "game/sprites.h"
 #include "hosts/scripted/scripted.h"
 #include "ibg_writer.h"
 #include "input/keyboard.h"
@@ -74,8 +75,7 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         notesFile = (dir / "notes.txt").string();
-        for (const char* name :
-             {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt", "level1a.kvt"}) {
+        for (const char* name : kGameImageFiles) {
             KvtFile f;
             f.images = {box("9", 20, 30, 5), box("23", 10, 10, 6)};
             ASSERT_TRUE(writeKvt((dir / name).string(), f));

@@ -15,9 +15,6 @@
 #include "packer.h"
 #include "text_lines.h"
 
-const char* const kGameImageFiles[5] = {"level1.kvt", "fire.kvt", "ball.kvt", "debhero.kvt",
-                                        "level1a.kvt"};
-
 namespace {
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/sprites.h"
 #include "level_file.h"
 
 struct ManifestImage {
@@ -33,9 +34,6 @@ struct Manifest {
 };
 
 bool readManifest(const std::string& path, Manifest& m, std::string& error);
-
-// The files the game loads with all their images, in load order.
-extern const char* const kGameImageFiles[5];
 
 // Image numbers as the game sees them: the images of the five game files numbered in load
 // order. The lake file is loaded on its own and unloaded again, so it takes no numbers.
