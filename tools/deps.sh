@@ -29,6 +29,7 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
 group_line() { awk -v g="$1" '$1 == g' <<<"$kGroups"; }
+group_names() { awk '{printf "%s%s", (NR > 1 ? ", " : ""), $1}' <<<"$kGroups"; }
 
 # The packages of a group, its groups expanded.
 packages_of() {
@@ -72,7 +73,7 @@ install_fuzzer_runtime() {
 }
 
 if [ $# -eq 0 ]; then
-  echo "usage: tools/deps.sh [--packages] GROUP... (play, test, web, package, fuzz, windows, ci) | --list" >&2
+  echo "usage: tools/deps.sh [--packages] GROUP... ($(group_names)) | --list" >&2
   exit 2
 fi
 if [ "$1" = "--list" ]; then
@@ -86,7 +87,7 @@ if [ "$1" = "--packages" ]; then
 fi
 for group in "$@"; do
   if [ -z "$(group_line "$group")" ]; then
-    echo "deps.sh: no group '$group' (play, test, web, package, fuzz, windows, ci)" >&2
+    echo "deps.sh: no group '$group' ($(group_names))" >&2
     exit 2
   fi
 done
