@@ -221,27 +221,56 @@ def test_play(browser, site):
     check(not page.page_errors(), 'no error on the page')
 
 
+def region(page, rows, columns):
+    """The red and green of a region of the picture, read in the page (a whole frame would
+    take the test longer than a tap)."""
+    return page.b.evaluate(f'''(() => {{
+        const p = gamePage.picture(), d = p.data, out = [];
+        for (const y of {list(rows)})
+          for (const x of {list(columns)})
+            out.push(d[(y * p.width + x) * 4], d[(y * p.width + x) * 4 + 1]);
+        return out.join(',');
+    }})()''')
+
+
 def test_level(browser, site):
-    """Level 0 played by touch alone, upright: Right held, Jump tapped now and then."""
+    """Level 0 played by touch alone, upright, as a player would: Right held, Jump tapped
+    every 0.8 s, and where the view stands still (the hero against a lamp), the finger slid
+    back to Left for a run-up and on to Right again."""
     phone = Phone(browser, site, UPRIGHT)
     page = phone.page
     page.open()
-    start = page.frame()
+    time.sleep(1.0)  # the score bar drawn, the hero down on his start
 
-    def level_digit(frame):
-        return [frame[y][x] for y in LEVEL_DIGIT[0] for x in LEVEL_DIGIT[1]]
+    def level():
+        return region(page, *LEVEL_DIGIT)
 
+    def view():  # the scenery either side of the hero, every fourth pixel
+        return region(page, range(10, 150, 4), list(range(0, 100, 4)) + list(range(240, 320, 4)))
+
+    start = level()
+    check(len(set(start.split(','))) > 1, 'the score bar shows the level\'s number')
     phone.press(1, 'Right')
-    deadline = time.time() + 60
+    began = time.time()
     reached = False
-    while time.time() < deadline and not reached:
+    last, still = view(), 0
+    while time.time() < began + 60 and not reached:
         phone.press(2, 'Jump')
         time.sleep(0.2)
         phone.up(2)
         time.sleep(0.6)
-        reached = level_digit(page.frame()) != level_digit(start)
+        reached = level() != start
+        now = view()
+        still = still + 1 if now == last else 0
+        last = now
+        if still >= 2:
+            phone.move(1, *phone.centre('Left'))
+            time.sleep(0.6)
+            phone.move(1, *phone.centre('Right'))
+            time.sleep(0.35)
+            still = 0
     phone.up(1)
-    check(reached, 'level 0 played by touch alone reaches level 1')
+    check(reached, f'level 0 played by touch alone reaches level 1 ({time.time() - began:.1f} s)')
     check(phone.unmoved(), 'the page has not scrolled or zoomed')
     check(not page.page_errors(), 'no error on the page')
 
@@ -252,7 +281,7 @@ def test_editor(browser, site):
     phone = Phone(browser, site, UPRIGHT)
     page = phone.page
     page.open('-e')
-    time.sleep(0.3)
+    time.sleep(1.0)  # the editor's screen drawn whole
 
     def tap(sx, sy):
         phone.down(1, *page.screen_point(sx, sy))
