@@ -253,7 +253,7 @@ def test_level(browser, site):
     phone.press(1, 'Right')
     began = time.time()
     reached = False
-    last, still = view(), 0
+    last, still, backs = view(), 0, 0
     while time.time() < began + 60 and not reached:
         phone.press(2, 'Jump')
         time.sleep(0.2)
@@ -269,8 +269,13 @@ def test_level(browser, site):
             phone.move(1, *phone.centre('Right'))
             time.sleep(0.35)
             still = 0
+            backs += 1
     phone.up(1)
-    check(reached, f'level 0 played by touch alone reaches level 1 ({time.time() - began:.1f} s)')
+    if not reached:  # for a person to look at
+        browser.screenshot(os.path.abspath('touch_level_unfinished.png'))
+        print(f'the page as the play stopped: {os.path.abspath("touch_level_unfinished.png")}')
+    check(reached, f'level 0 played by touch alone reaches level 1 ({time.time() - began:.1f} s, '
+          f'{backs} run-ups)')
     check(phone.unmoved(), 'the page has not scrolled or zoomed')
     check(not page.page_errors(), 'no error on the page')
 
