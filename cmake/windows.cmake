@@ -20,13 +20,24 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${WIN_ZIP_NAME}
   COMMENT "Packing ${WIN_ZIP_NAME}")
 add_custom_target(win_zip ALL DEPENDS ${CMAKE_BINARY_DIR}/${WIN_ZIP_NAME})
 
+# The whole game recorded by the scripted host, for the comparison with the Linux build's.
+add_executable(whole_game tests/windows/whole_game/whole_game.cpp tests/data/play_driver.cpp)
+target_link_libraries(whole_game PRIVATE gamecore host_scripted)
+target_include_directories(whole_game PRIVATE tests)
+
 # ---- Tests under wine, run from this build's ctest on the Linux machine ------------------
 # The zip's layout and imports; then, in one wine prefix made first (wineboot takes a while),
 # the unpacked zip in a virtual X server: the game, the editor's saves, the level file's
 # errors against the Linux program (LINUX_PROGRAM, the native build's game), the levels
-# in %APPDATA% away from the data. Skipped (77) where wine, Xvfb or xdotool is missing.
+# in %APPDATA% away from the data; and the whole game recorded by both builds' scripted host
+# (LINUX_BUILD, the native build's folder). Skipped (77) where wine, Xvfb or xdotool is
+# missing.
 enable_testing()
-set(LINUX_PROGRAM "" CACHE FILEPATH "The native build's game, for the comparisons under wine")
+set(LINUX_BUILD "" CACHE PATH "The native build's folder, for the comparisons under wine")
+set(LINUX_PROGRAM "")
+if(LINUX_BUILD)
+  set(LINUX_PROGRAM ${LINUX_BUILD}/game)
+endif()
 set(WINE_SMOKE ${CMAKE_SOURCE_DIR}/tests/windows/wine_smoke.sh)
 set(WIN_ZIP ${CMAKE_BINARY_DIR}/${WIN_ZIP_NAME})
 set(WINE_ENV WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix)
@@ -42,4 +53,9 @@ foreach(case game editor errors appdata)
     RESOURCE_LOCK wine_desktop)
   list(APPEND WINE_TESTS wine_${case})
 endforeach()
+add_test(NAME wine_whole_game COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/whole_game.sh
+  ${LINUX_BUILD}/whole_game $<TARGET_FILE:whole_game> ${CMAKE_SOURCE_DIR}/data
+  ${CMAKE_SOURCE_DIR}/tests/data/play)
+set_tests_properties(wine_whole_game PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT ${WINE_ENV})
+list(APPEND WINE_TESTS wine_whole_game)
 set_tests_properties(${WINE_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)

@@ -11,6 +11,7 @@
   png_frames.py hero FILE...        prints the top row of the hero's red cap in each
   png_frames.py differ A B Y0 Y1    prints how many pixels of rows Y0 .. Y1 - 1 differ
 """
+import os
 import struct
 import sys
 import zlib
@@ -77,8 +78,23 @@ def hero_top(picture):
     return -1
 
 
+def same_folders(a, b):
+    names = sorted(n for n in os.listdir(a) if n.endswith('.png'))
+    if names != sorted(n for n in os.listdir(b) if n.endswith('.png')):
+        print(f'{a} and {b} do not hold the same files')
+        return False
+    for n in names:
+        if read_png(os.path.join(a, n)) != read_png(os.path.join(b, n)):
+            print(f'{n} differs')
+            return False
+    print(f'{len(names)} frames alike')
+    return True
+
+
 def main():
     mode, files = sys.argv[1], sys.argv[2:]
+    if mode == 'folders':
+        sys.exit(0 if same_folders(files[0], files[1]) else 1)
     if mode == 'ppm':
         files = files[:1]
     elif mode == 'differ':

@@ -12,21 +12,21 @@ TEST(Win32Keys, ScanCodesAreTheSet1MakeCodes) {
         uint16_t make;
     };
     const Case cases[] = {
-        {0x01, false, false, 0x01},    // Esc
-        {0x38, false, false, 0x38},    // left Alt
-        {0x38, true, false, 0xE038},   // right Alt
-        {0x4D, false, false, 0x4D},    // keypad 6 (Right with Num Lock off)
-        {0x4D, true, false, 0xE04D},   // grey Right
-        {0x1C, true, false, 0xE01C},   // keypad Enter
-        {0x35, true, false, 0xE035},   // keypad /
-        {0x45, true, false, 0x45},     // Num Lock: reported extended, sent plain
-        {0x45, false, true, 0xE11D},   // Pause: its virtual key tells it from Num Lock
-        {0x46, true, true, 0xE11D},    // Ctrl+Pause comes as Break's code
-        {0x46, false, false, 0x46},    // Scroll Lock
-        {0x56, false, false, 0x56},    // the key right of left Shift
-        {0x00, false, false, 0},       // a synthetic message without a scan code
-        {0x7F, false, false, 0},       // no such key
-        {0x1E, true, false, 0},        // no extended A
+        {0x01, false, false, 0x01},   // Esc
+        {0x38, false, false, 0x38},   // left Alt
+        {0x38, true, false, 0xE038},  // right Alt
+        {0x4D, false, false, 0x4D},   // keypad 6 (Right with Num Lock off)
+        {0x4D, true, false, 0xE04D},  // grey Right
+        {0x1C, true, false, 0xE01C},  // keypad Enter
+        {0x35, true, false, 0xE035},  // keypad /
+        {0x45, true, false, 0x45},    // Num Lock: reported extended, sent plain
+        {0x45, false, true, 0xE11D},  // Pause: its virtual key tells it from Num Lock
+        {0x46, true, true, 0xE11D},   // Ctrl+Pause comes as Break's code
+        {0x46, false, false, 0x46},   // Scroll Lock
+        {0x56, false, false, 0x56},   // the key right of left Shift
+        {0x00, false, false, 0},      // a synthetic message without a scan code
+        {0x7F, false, false, 0},      // no such key
+        {0x1E, true, false, 0},       // no extended A
     };
     for (const Case& c : cases)
         EXPECT_EQ(pcKeyOfScan(c.scan, c.extended, c.pause), c.make)
@@ -39,8 +39,7 @@ TEST(Win32Keys, EveryPcKeyIsReachable) {
     for (const PcKey& k : pcKeys()) {
         if (k.make == 0xE11D) continue;  // Pause, by its virtual key above
         const bool extended = (k.make & 0xFF00) == 0xE000;
-        EXPECT_EQ(pcKeyOfScan(k.make & 0xFF, extended, false), k.make)
-            << std::hex << k.make;
+        EXPECT_EQ(pcKeyOfScan(k.make & 0xFF, extended, false), k.make) << std::hex << k.make;
     }
 }
 

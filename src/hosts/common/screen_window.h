@@ -34,9 +34,9 @@ std::string freshScreenshotName(const std::string& folder,
 
 // ---- The window's title ----
 struct WindowTitle {
-    uint8_t leds = 0;     // bit 0 Scroll, 1 Num, 2 Caps
+    uint8_t leds = 0;  // bit 0 Scroll, 1 Num, 2 Caps
     bool paused = false;
-    std::string note;     // a passing message, "" for none
+    std::string note;  // a passing message, "" for none
 };
 // The program's name, PAUSED while paused, the note and the three lock lights.
 std::string windowTitleText(const WindowTitle& t);

@@ -1,21 +1,17 @@
 // The scripted host of the tests: a virtual clock that jumps to the next due event while
 // the program waits, a script of timed inputs, frame captures as PNG, and runs of the
 // program in a child process with its standard output collected.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <system_error>
 
 #include "hosts/scripted/scripted.h"
+#include "hosts/scripted/scripted_os.h"
 #include "machine/host.h"
-#include "os/posix/posix_os.h"
 
 namespace {
 
@@ -48,10 +44,25 @@ void movePointerTo(int x, int y) {
     mouseMotion(dx, dy);
 }
 
+// A binary PPM: the same bytes from every build, where PNG encoders may pack alike pixels
+// differently.
+bool writePpm(const std::string& path, const std::vector<uint32_t>& px, int w, int h) {
+    std::ofstream out(std::filesystem::u8path(path), std::ios::binary);
+    out << "P6 " << w << " " << h << " 255\n";
+    for (uint32_t p : px) {
+        const char rgb[3] = {char(p >> 16), char(p >> 8), char(p)};
+        out.write(rgb, 3);
+    }
+    out.close();
+    return bool(out);
+}
+
 void capture(const std::string& path) {
-    std::vector<uint32_t> px(size_t(displayWidth()) * size_t(displayHeight()));
+    const int w = displayWidth(), h = displayHeight();
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
     displayRender(px.data());
-    if (!writePng(path, px.data(), displayWidth(), displayHeight()))
+    const bool ppm = path.size() > 4 && path.compare(path.size() - 4, 4, ".ppm") == 0;
+    if (!(ppm ? writePpm(path, px, w, h) : writePng(path, px.data(), w, h)))
         std::fprintf(stderr, "scripted host: cannot write %s\n", path.c_str());
 }
 
@@ -138,7 +149,7 @@ const ScriptedHostRecord& scriptedHostRecord() { return record; }
 // A direct test starts on a fresh machine with an empty script at virtual time 0.
 void machineReset(const MachineConfig& cfg, int argc, char** argv) {
     setScript(ScriptedRun{});
-    machinePowerOn(scriptedHost, posixOs, cfg, argc, argv);
+    machinePowerOn(scriptedHost, scriptedOs(), cfg, argc, argv);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -172,12 +183,13 @@ uint16_t keyByName(const std::string& name) {
 // Runs
 // ---------------------------------------------------------------------------------------
 int runScriptedInProcess(const ScriptedRun& run, ProgramEntry entry) {
-    int savedDir = -1;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path saved = fs::current_path(ec);
     if (!run.workDir.empty()) {
-        savedDir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (chdir(run.workDir.c_str()) != 0) {
+        fs::current_path(fs::u8path(run.workDir), ec);
+        if (ec) {
             std::fprintf(stderr, "scripted host: cannot enter %s\n", run.workDir.c_str());
-            if (savedDir >= 0) close(savedDir);
             return -1;
         }
     }
@@ -190,69 +202,11 @@ int runScriptedInProcess(const ScriptedRun& run, ProgramEntry entry) {
     argv.push_back(nullptr);
     pointerX = 159;
     pointerY = 99;
-    int code = machineRun(scriptedHost, posixOs, run.config, int(args.size()), argv.data(), entry);
-    if (savedDir >= 0) {
-        if (fchdir(savedDir) != 0)
-            std::fprintf(stderr, "scripted host: cannot return to the test's directory\n");
-        close(savedDir);
+    int code =
+        machineRun(scriptedHost, scriptedOs(), run.config, int(args.size()), argv.data(), entry);
+    if (!run.workDir.empty()) {
+        fs::current_path(saved, ec);
+        if (ec) std::fprintf(stderr, "scripted host: cannot return to the test's directory\n");
     }
     return code;
-}
-
-RunResult runScripted(const ScriptedRun& run, ProgramEntry entry) {
-    RunResult result;
-    int out[2];
-    if (pipe(out) != 0) return result;
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(out[0]);
-        close(out[1]);
-        return result;
-    }
-    if (pid == 0) {
-        close(out[0]);
-        dup2(out[1], 1);
-        close(out[1]);
-        int code = runScriptedInProcess(run, entry);
-        std::fflush(nullptr);
-        _exit(code < 0 ? 127 : code & 0xFF);
-    }
-    close(out[1]);
-    // Drain the pipe while the child runs, so a big output cannot block it.
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const long limitMs = 120000;
-    bool open = true, killed = false;
-    while (open) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if (elapsed >= limitMs) {
-            kill(pid, SIGKILL);
-            killed = true;
-            break;
-        }
-        pollfd p{out[0], POLLIN, 0};
-        int r = poll(&p, 1, int(std::min(limitMs - elapsed, 1000L)));
-        if (r < 0 && errno != EINTR) break;
-        if (r <= 0) continue;
-        char buf[65536];
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n > 0)
-            result.output.append(buf, size_t(n));
-        else if (n == 0 || errno != EINTR)
-            open = false;
-    }
-    close(out[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.crashed = true;
-        result.signal = WTERMSIG(status);
-    }
-    if (killed) result.crashed = true;
-    return result;
 }

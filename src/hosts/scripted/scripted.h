@@ -26,7 +26,7 @@ struct ScriptStep {
                   //       where it starts when the program hooks the driver)
         MouseBy,  // x, y: move the pointer by this many pixels
         Buttons,  // buttons: bit 0 left, bit 1 right
-        Capture,  // path: write the displayed frame as PNG
+        Capture,  // path: write the displayed frame as PNG (binary PPM for a path ending .ppm)
         Call,     // fn: run a test function at this moment (inspect machine state)
     };
     uint64_t atMs = 0;  // virtual milliseconds since machineRun started
@@ -60,11 +60,12 @@ struct RunResult {
 uint16_t keyByName(const std::string& name);
 
 // Runs the program entry in a child process (program state is global) under the scripted
-// host and returns what it did.
+// host and returns what it did. On a POSIX system only (scripted_child.cpp).
 RunResult runScripted(const ScriptedRun& run, ProgramEntry entry);
 
-// In the current process (for tests of the platform itself): run a function on the
-// machine with a script, as machineRun would run the program entry.
+// In the current process (for tests of the platform itself, and for a program that makes
+// one run, as on Windows): run a function on the machine with a script, as machineRun
+// would run the program entry; its output goes to the process's own.
 int runScriptedInProcess(const ScriptedRun& run, ProgramEntry entry);
 
 // What the machine told the scripted host so far in this run (or since the process began,

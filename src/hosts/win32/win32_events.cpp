@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "hosts/common/pad_map.h"
+#include "hosts/common/screen_window.h"
 #include "hosts/win32/win32_input.h"
 #include "hosts/win32/win32_pad.h"
 #include "hosts/win32/win32_present.h"
@@ -20,7 +21,6 @@
 #include "machine/machine.h"
 #include "machine/pc.h"
 #include "os/win32/win32_os.h"
-#include "hosts/common/screen_window.h"
 
 namespace {
 
@@ -54,14 +54,14 @@ uint64_t pauseBegan = 0;
 uint64_t lastPump = 0;
 bool pumpedOnce = false;
 ScreenPointer pointer;
-uint8_t buttonBits = 0;        // the buttons as the machine heard them
-uint8_t heldButtons = 0;       // the buttons as the window saw them, paused or not
-bool keyHeld[0x200] = {};      // the keys as the window saw them (scan | extended << 8)
+uint8_t buttonBits = 0;    // the buttons as the machine heard them
+uint8_t heldButtons = 0;   // the buttons as the window saw them, paused or not
+bool keyHeld[0x200] = {};  // the keys as the window saw them (scan | extended << 8)
 // The keys the keyboard and the pad hold: a key is held while either holds it.
 HeldBySources sourcesHold;
 DrivingPad pad;
-bool padDrives = false;  // a pad was heard at the last reading
-bool enterSwallowed[2] = {};   // the Enter keys taken by Alt+Enter (main, keypad)
+bool padDrives = false;       // a pad was heard at the last reading
+bool enterSwallowed[2] = {};  // the Enter keys taken by Alt+Enter (main, keypad)
 
 uint64_t wallNow() {
     if (!clockStarted) {
@@ -283,9 +283,7 @@ LRESULT CALLBACK windowMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         machineHoldEsc();
         return 0;
     case WM_KEYDOWN:
-    case WM_KEYUP:
-        keyMessage(wp, lp, msg == WM_KEYDOWN);
-        return 0;
+    case WM_KEYUP: keyMessage(wp, lp, msg == WM_KEYDOWN); return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
         // With Alt held keys come as system keys; Windows' own use of them (the window
@@ -389,7 +387,8 @@ void win32PumpInput() {
 void win32MouseHooked() {
     // Motion from before the hook is measured from elsewhere: it is dropped.
     MSG m;
-    while (win32Window() != nullptr && PeekMessageW(&m, win32Window(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {}
+    while (win32Window() != nullptr &&
+           PeekMessageW(&m, win32Window(), WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {}
     pointerHooked(pointer, screenHeight());
     warpPointer(pointer.x, pointer.y);
 }
@@ -405,7 +404,8 @@ void win32InputEnds() {
 void win32LedsChanged(uint8_t leds) {
     showLeds(leds);
     // The keyboard mouse's light decides what the pad's buttons are.
-    if (padDrives && !paused()) tellKeyboard(padMoved(sourcesHold, pad, pad.state, (leds & 1) != 0).changes);
+    if (padDrives && !paused())
+        tellKeyboard(padMoved(sourcesHold, pad, pad.state, (leds & 1) != 0).changes);
 }
 
 void win32TimerEnds() {

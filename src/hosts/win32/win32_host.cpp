@@ -45,5 +45,6 @@ void shutdown() {
 
 }  // namespace
 
-const Host win32Host = {win32Now,   win32WaitUntil,   win32PumpInput, displayMode, presentRetrace,
-                        win32LedsChanged, win32MouseHooked, shutdown,       false};
+const Host win32Host = {win32Now,         win32WaitUntil, win32PumpInput,
+                        displayMode,      presentRetrace, win32LedsChanged,
+                        win32MouseHooked, shutdown,       false};

@@ -16,11 +16,20 @@ struct PadBit {
     uint32_t pad;
 };
 constexpr PadBit kPadBits[] = {
-    {0x0001, kPadUp},           {0x0002, kPadDown},          {0x0004, kPadLeft},
-    {0x0008, kPadRight},        {0x0010, kPadStart},         {0x0020, kPadBack},
-    {0x0040, kPadLeftStick},    {0x0080, kPadRightStick},    {0x0100, kPadLeftShoulder},
-    {0x0200, kPadRightShoulder}, {0x1000, kPadA},            {0x2000, kPadB},
-    {0x4000, kPadX},            {0x8000, kPadY},
+    {0x0001, kPadUp},
+    {0x0002, kPadDown},
+    {0x0004, kPadLeft},
+    {0x0008, kPadRight},
+    {0x0010, kPadStart},
+    {0x0020, kPadBack},
+    {0x0040, kPadLeftStick},
+    {0x0080, kPadRightStick},
+    {0x0100, kPadLeftShoulder},
+    {0x0200, kPadRightShoulder},
+    {0x1000, kPadA},
+    {0x2000, kPadB},
+    {0x4000, kPadX},
+    {0x8000, kPadY},
 };
 constexpr uint8_t kTriggerThreshold = 30;  // XINPUT_GAMEPAD_TRIGGER_THRESHOLD
 

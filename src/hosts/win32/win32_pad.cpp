@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr uint64_t kReadIntervalNs = 4000000;       // a connected pad, every 4 ms at most
-constexpr uint64_t kLookAgainNs = 2000000000ull;    // empty slots, every 2 s
+constexpr uint64_t kReadIntervalNs = 4000000;     // a connected pad, every 4 ms at most
+constexpr uint64_t kLookAgainNs = 2000000000ull;  // empty slots, every 2 s
 using GetState = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
 
 GetState getState = nullptr;

@@ -7,19 +7,19 @@
 #include <cstring>
 #include <vector>
 
+#include "hosts/common/screen_window.h"
 #include "hosts/win32/win32_window.h"
 #include "machine/machine.h"
-#include "hosts/common/screen_window.h"
 
 namespace {
 
 bool mustPresent = true;  // the window needs drawing whole whatever the frame
 uint64_t presentedChange = 0;
 bool presentedChangeKnown = false;
-ShownScreen shownScreen;             // the lines' bytes and the DAC the window shows
-std::vector<uint8_t> changedLines;   // per line: it changed at this retrace
-std::vector<uint32_t> frame;         // the frame as the window shows it, 0x00RRGGBB
-bool dimmed = false;                 // paused: frame holds the darkened picture
+ShownScreen shownScreen;            // the lines' bytes and the DAC the window shows
+std::vector<uint8_t> changedLines;  // per line: it changed at this retrace
+std::vector<uint32_t> frame;        // the frame as the window shows it, 0x00RRGGBB
+bool dimmed = false;                // paused: frame holds the darkened picture
 
 // Draws lines first .. first + count - 1 of the frame into their place in the picture.
 void drawLines(const ScreenRect& vp, int lines, int first, int count) {

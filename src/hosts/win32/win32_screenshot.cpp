@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "hosts/win32/win32_window.h"
+#include "hosts/common/png_writer.h"
 #include "hosts/common/screen_window.h"
+#include "hosts/win32/win32_window.h"
 #include "machine/machine.h"
 #include "machine/os.h"
-#include "hosts/common/png_writer.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ void takeScreenshot() {
     const std::string native = name + ".png";
     const std::string windowed =
         name + "-" + std::to_string(vp.w) + "x" + std::to_string(vp.h) + ".png";
-    const bool saved =
-        writePng(native, frame.data(), kScreenWidth, lines) &&
-        writePng(windowed, scaledFrame(frame, lines, vp.w, vp.h).data(), vp.w, vp.h);
+    const bool saved = writePng(native, frame.data(), kScreenWidth, lines) &&
+                       writePng(windowed, scaledFrame(frame, lines, vp.w, vp.h).data(), vp.w, vp.h);
     showNote(saved ? "screenshot " + native : "cannot save a screenshot in " + folder);
 }

@@ -65,7 +65,8 @@ bool makeClass(WNDPROC handler) {
     c.lpfnWndProc = handler;
     c.hInstance = GetModuleHandleW(nullptr);
     c.hIcon = LoadIconW(c.hInstance, MAKEINTRESOURCEW(1));
-    if (c.hIcon == nullptr) c.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+    if (c.hIcon == nullptr)
+        c.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
     c.hCursor = nullptr;  // the program draws its own arrow where the pointer is
     c.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     c.lpszClassName = kClassName;

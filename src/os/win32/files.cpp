@@ -45,18 +45,17 @@ int64_t transferred(BOOL ok, DWORD n) {
 // Only a file on a disk is opened: a folder, a device (CON, NUL, a serial port) or a pipe
 // under the name is a file that cannot be opened.
 OsFile* win32Open(const char* path, OsOpen mode) {
-    if (win32KindOf(path) != OsKind::File && mode != OsOpen::Create &&
-        mode != OsOpen::CreateNew)
+    if (win32KindOf(path) != OsKind::File && mode != OsOpen::Create && mode != OsOpen::CreateNew)
         return nullptr;
     const DWORD access = mode == OsOpen::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = OPEN_EXISTING;
     if (mode == OsOpen::Create) disposition = CREATE_ALWAYS;
     if (mode == OsOpen::CreateNew) disposition = CREATE_NEW;
     // A new file does not follow a link that stands in its place.
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL |
-                        (mode == OsOpen::CreateNew ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    const HANDLE h =
-        CreateFileW(widePath(path).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+    const DWORD flags =
+        FILE_ATTRIBUTE_NORMAL | (mode == OsOpen::CreateNew ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const HANDLE h = CreateFileW(widePath(path).c_str(), access, kShareAll, nullptr, disposition,
+                                 flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
@@ -143,8 +142,8 @@ OsKind win32KindOf(const char* path) {
     BY_HANDLE_FILE_INFORMATION info;
     OsKind kind = OsKind::Other;
     if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info))
-        kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? OsKind::Folder
-                                                                        : OsKind::File;
+        kind =
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? OsKind::Folder : OsKind::File;
     CloseHandle(h);
     return kind;
 }
