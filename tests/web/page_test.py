@@ -276,19 +276,46 @@ def hero_top(frame):
     return -1
 
 
+def settled(page):
+    """The frame once the hero has come down at the level's start and nothing moves."""
+    deadline, last = time.time() + 10, page.frame()
+    while time.time() < deadline:
+        time.sleep(0.3)
+        now = page.frame()
+        if differing(last, now, range(190)) == 0:
+            return now
+        last = now
+    raise AssertionError('the picture did not settle')
+
+
 def test_pad(page, _):
     page.b.call('Page.addScriptToEvaluateOnNewDocument', source=TEST_PAD)
     page.open()
     time.sleep(0.5)
-    page.b.evaluate('testPad.plug()')
-    first = page.frame()
-    ground = hero_top(first)
-    check(ground > 0, 'the hero stands in the first frame')
 
     def hold(button, seconds):
         page.b.evaluate(f'testPad.press({button}, true)')
         time.sleep(seconds)
         page.b.evaluate(f'testPad.press({button}, false)')
+
+    # Until its Gamepad button is on, the page does not listen for pads at all.
+    check(page.b.evaluate('document.getElementById("gamepad").getAttribute("aria-pressed")')
+          == 'false', 'the Gamepad button starts off')
+    page.b.evaluate('testPad.plug()')
+    first = settled(page)
+    hold(PAD_RIGHT, 0.5)
+    time.sleep(0.2)
+    still = differing(first, page.frame(), range(190))
+    check(still < 2000, f'and a pad does nothing meanwhile ({still} pixels changed)')
+    # On, and remembered by the next visit.
+    page.b.evaluate('document.getElementById("gamepad").click()')
+    page.reload()
+    check(page.b.evaluate('document.getElementById("gamepad").getAttribute("aria-pressed")')
+          == 'true', 'the Gamepad button, once on, is on at the next visit')
+    page.b.evaluate('testPad.plug()')
+    first = settled(page)
+    ground = hero_top(first)
+    check(ground > 0, 'the hero stands in the first frame')
 
     hold(PAD_RIGHT, 1.5)
     time.sleep(0.3)

@@ -86,8 +86,12 @@ const gamePage = (() => {
   // and, while one is connected, at each animation frame, since a wait for input alone
   // (the editor's) has no wake of its own; with no pad connected nothing is read and
   // nothing wakes.
+  // The page listens for pads only while its Gamepad button is on (remembered for the next
+  // visit): a page that listens makes the browser poll its devices all the time, which
+  // costs about two percent of a core with no pad at all.
   const STANDARD_BUTTONS = 17;
-  let padsConnected = 0, padSent = null, padFrame = 0;
+  const PADS_WANTED = 'gamepads wanted';
+  let padsConnected = 0, padSent = null, padFrame = 0, padsHeard = false;
 
   function padNow() {
     const pads = navigator.getGamepads ? navigator.getGamepads() : [];
@@ -124,6 +128,39 @@ const gamePage = (() => {
     padsConnected = Math.max(0, padsConnected + (e.type === 'gamepadconnected' ? 1 : -1));
     readPad(true);
     if (padsConnected > 0 && !padFrame) padFrame = requestAnimationFrame(padFrameRead);
+  }
+
+  function hearPads(on) {
+    padsHeard = on;
+    const listen = on ? window.addEventListener : window.removeEventListener;
+    listen.call(window, 'gamepadconnected', padsChanged);
+    listen.call(window, 'gamepaddisconnected', padsChanged);
+    if (!on) {
+      padsConnected = 0;
+      cancelAnimationFrame(padFrame);
+      padFrame = 0;
+      if (padSent !== null) {  // the pad that drove lets go of what it held
+        padSent = null;
+        push(PAD_GONE);
+      }
+    }
+    const button = $('gamepad');
+    button.setAttribute('aria-pressed', on ? 'true' : 'false');
+    button.textContent = on ? 'Gamepad: on' : 'Gamepad: off';
+    try {
+      if (on) localStorage.setItem(PADS_WANTED, '1');
+      else localStorage.removeItem(PADS_WANTED);
+    } catch (e) {
+      // No storage: the choice lasts for this visit.
+    }
+  }
+
+  function padsWantedBefore() {
+    try {
+      return localStorage.getItem(PADS_WANTED) === '1';
+    } catch (e) {
+      return false;
+    }
   }
 
   // Start: the page's pause, as the Pause key's, never a key the program hears.
@@ -880,8 +917,11 @@ const gamePage = (() => {
   window.addEventListener('resize', layOut);
   $('menu').addEventListener('click', () => openMenu(!document.body.classList.contains('menu-open')));
   new ResizeObserver(stageResized).observe(stage);
-  window.addEventListener('gamepadconnected', padsChanged);
-  window.addEventListener('gamepaddisconnected', padsChanged);
+  $('gamepad').addEventListener('click', () => {
+    hearPads(!padsHeard);
+    stage.focus();
+  });
+  hearPads(padsWantedBefore());
   window.addEventListener('pagehide', closeNow);
   window.addEventListener('pageshow', (e) => { if (e.persisted) location.reload(); });
   $('fullscreen').addEventListener('click', toggleFullscreen);
