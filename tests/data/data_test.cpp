@@ -42,6 +42,8 @@ std::string readFile(const fs::path& p) {
     return s.str();
 }
 
+void writeLevels(const fs::path& dir, int from, int to);
+
 class Data : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,6 +57,13 @@ protected:
     void copyData() {
         for (const char* f : kDataFiles)
             fs::copy_file(kData / f, dir / f, fs::copy_options::overwrite_existing);
+    }
+    // A fresh directory with the shipped files whose level file holds shipped level n alone.
+    void onlyLevel(int n) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        copyData();
+        writeLevels(dir, n, n);
     }
     fs::path dir;
 };
@@ -84,11 +93,12 @@ struct Needs {
     int fistLedgeY = 32767;  // launched by a fist, then stood on an object at this world y or above
     int busFromX = 0;        // carried by a bus from this world x to busToX (either way)
     int busToX = 0;
-    int flies = 0;           // water flies taken at least
-    int bubbles = 0;         // bubbles caught at least
-    bool shotAt = false;     // an enemy shot at the hero
-    uint32_t stoodOn = 0;    // bit k: stood on an object of kind k at some time
-    int floorFromX = 32767;  // stood on the floor at this world x or farther right
+    int flies = 0;                 // water flies taken at least
+    int bubbles = 0;               // bubbles caught at least
+    bool shotAt = false;           // an enemy shot at the hero
+    bool shotAtHisHeight = false;  // a shot flew by at the height of the hero's body
+    uint32_t stoodOn = 0;          // bit k: stood on an object of kind k at some time
+    int floorFromX = 32767;        // stood on the floor at this world x or farther right
 };
 constexpr uint32_t on(ObjectKind k) { return 1u << k; }
 const Needs kNeeds[kLevels] = {
@@ -99,7 +109,7 @@ const Needs kNeeds[kLevels] = {
     {.stoodOn = on(kSlab) | on(kDisk)},                    // 4: the stone stair
     {.fistLedgeY = -250, .flies = 2},                      // 5: water flies
     {.bubbles = 2, .stoodOn = on(kIceMan)},                // 6: ice men
-    {.shotAt = true},                                      // 7: enemies
+    {.shotAt = true, .shotAtHisHeight = true},             // 7: enemies
     {.stoodOn = on(kInvisible)},                           // 8: invisible blocks
     {.fistLedgeY = -150, .busFromX = 700, .busToX = 360},  // 9: the way back
     {.fistLedgeY = -9,
@@ -152,6 +162,10 @@ void expectNeeds(int level, const LevelStats& s) {
         EXPECT_TRUE(reachedFloorFrom(s, n.floorFromX)) << "never got to the end";
     }
     if (n.shotAt) { EXPECT_TRUE(s.shotAt) << "no enemy shot at the hero"; }
+    if (n.shotAtHisHeight) {
+        EXPECT_TRUE(s.shotAtHisHeight) << "no shot flew where the hero had to go";
+    }
+    EXPECT_EQ(s.enemyOverAirX, 32767) << "an enemy stood past the end of what holds him";
 }
 
 }  // namespace
@@ -329,10 +343,7 @@ TEST_F(Data, EveryLevelCanBeFinished) {
         for (int n = 0; n < kLevels; ++n) {
             if (std::getenv("DATA_ONLY") && std::atoi(std::getenv("DATA_ONLY")) != n) continue;
             SCOPED_TRACE("standing " + std::to_string(delayMs) + " ms at the start");
-            fs::remove_all(dir);
-            fs::create_directories(dir);
-            copyData();
-            writeLevels(dir, n, n);
+            onlyLevel(n);
             PlayResult p = play(dir, n, n, 60000, delayMs);
             EXPECT_EQ(p.exitCode, 0);
             expectNeeds(n, p.stats[n]);
@@ -348,10 +359,7 @@ TEST_F(Data, EveryLevelCanBeFinishedAfterAMiss) {
     for (int n = 0; n < kLevels; ++n) {
         if (std::getenv("DATA_ONLY") && std::atoi(std::getenv("DATA_ONLY")) != n) continue;
         SCOPED_TRACE("level " + std::to_string(n));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        copyData();
-        writeLevels(dir, n, n);
+        onlyLevel(n);
         PlayResult sure = play(dir, n, n, 60000);
         PlayResult careless = play(dir, n, n, 60000, 0, kScripts / "careless");
         EXPECT_EQ(careless.exitCode, 0);
@@ -375,10 +383,7 @@ TEST_F(Data, APitBelowTheDecksHasAWayOut) {
     };
     for (Pit pit : {Pit{9, 356, 650}, Pit{10, 1520, 1820}}) {
         SCOPED_TRACE("level " + std::to_string(pit.level));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        copyData();
-        writeLevels(dir, pit.level, pit.level);
+        onlyLevel(pit.level);
         PlayResult p = play(dir, pit.level, pit.level, 60000, 0, kScripts / "pits");
         const LevelStats& s = p.stats[pit.level];
         bool inPit = false;
@@ -386,6 +391,31 @@ TEST_F(Data, APitBelowTheDecksHasAWayOut) {
             inPit |= s.onFloorAt[floorColumn(x)];
         EXPECT_TRUE(inPit) << "the hero never stood in the pit";
         EXPECT_TRUE(s.stoodOn & 1u << kFist);
+        EXPECT_EQ(p.exitCode, 0);
+        EXPECT_TRUE(s.finished);
+    }
+}
+
+// An enemy keeps his distance from the hero, so a hero who turns back leads him along his
+// disks. tests/data/play/back/ walks on under each level's enemy and then back as far as
+// the road goes, beyond the left end of the enemy's row: the enemy follows as far as the
+// row holds him, and his feet are on it wherever he stands (every play checks that no
+// enemy stands over nothing); the level is finished all the same.
+TEST_F(Data, AnEnemyLedBackByTheHeroStaysOnHisDisks) {
+    struct Watch {
+        int level, rowLeftX, enemyStartX;  // the left end of his row, where he stands at first
+    };
+    for (Watch w : {Watch{7, 40, 480}, Watch{10, 2270, 2546}}) {
+        SCOPED_TRACE("level " + std::to_string(w.level));
+        onlyLevel(w.level);
+        PlayResult p = play(dir, w.level, w.level, 60000, 0, kScripts / "back");
+        const LevelStats& s = p.stats[w.level];
+        bool back = false;
+        for (int column = 0; column <= floorColumn(w.rowLeftX); ++column)
+            back |= s.onFloorAt[column];
+        EXPECT_TRUE(back) << "the hero did not go back past the row";
+        EXPECT_LT(s.enemyMinX, w.enemyStartX) << "the enemy did not follow him";
+        EXPECT_EQ(s.enemyOverAirX, 32767) << "an enemy stood past the end of what holds him";
         EXPECT_EQ(p.exitCode, 0);
         EXPECT_TRUE(s.finished);
     }

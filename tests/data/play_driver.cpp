@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/collision.h"
 #include "game/level.h"
 #include "game/world.h"
 #include "machine/machine.h"
@@ -112,7 +113,31 @@ int shippedLevel() {
     return n < kLevels ? n : -1;
 }
 
+// Whether something holds the enemy up where it is drawn: the floor, or the top of a placed
+// object (other than an enemy) under the middle of his feet, found by a drop of eight rows
+// from his soles (as deep as where two hover disks meet) in one of three columns around
+// their middle (one column alone may run through an outline's corner, which the outline
+// test does not count).
+bool enemyStandsOnSomething(int index) {
+    const PlacedObject& e = currentLevel.objects[index];
+    if (e.y + 60 >= currentLevel.boundBottom) return true;
+    for (int i = 0; i < currentLevel.objectCount && i < kMaxObjects; ++i) {
+        const PlacedObject& o = currentLevel.objects[i];
+        if (i == index || o.kind == kEnemy) continue;
+        for (int column : {19, 21, 23})
+            if (probeTouches(e.x + column, e.y + 50, e.x + column, e.y + 68, o.x, o.y, o.image))
+                return true;
+    }
+    return false;
+}
+
 void watchWorld(LevelStats& s) {
+    for (int i = 0; i < currentLevel.objectCount && i < kMaxObjects; ++i) {
+        const PlacedObject& o = currentLevel.objects[i];
+        if (o.kind != kEnemy) continue;
+        s.enemyMinX = std::min<int>(s.enemyMinX, o.x);
+        if (!enemyStandsOnSomething(i)) s.enemyOverAirX = std::min<int>(s.enemyOverAirX, o.x);
+    }
     if (jumping && jumpSpeed == 4.0 && !driver.jumped) ++s.attempts;
     driver.jumped = jumping && jumpSpeed == 4.0;
     int flies = countKind(kWaterFly);
@@ -122,8 +147,14 @@ void watchWorld(LevelStats& s) {
     if (gained > 0) s.bubblesCaught += gained / 100;
     driver.lastFlies = flies;
     driver.lastScore = score;
-    for (int i = 0; i < effectCount && i < 50; ++i)
-        if (effects[i].kind == 3 || effects[i].kind == 4) s.shotAt = true;
+    for (int i = 0; i < effectCount && i < 50; ++i) {
+        const Effect& e = effects[i];
+        if (e.kind != 3 && e.kind != 4) continue;
+        s.shotAt = true;
+        if (std::abs(e.x - heroWorldX()) < 160 && e.y >= heroWorldY() + 5 &&
+            e.y <= heroWorldY() + 45)
+            s.shotAtHisHeight = true;
+    }
     if (jumping && jumpSpeed == 7.0) {
         if (!driver.launched) ++s.fistLaunches, ++s.attempts;
         driver.launched = true;

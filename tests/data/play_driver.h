@@ -22,16 +22,19 @@ constexpr int kFinale = 11;  // the closing stage: no finish, the player leaves 
 struct LevelStats {
     bool finished = false;
     int fliesTaken = 0;
-    int bubblesCaught = 0;  // 100 points each
-    bool shotAt = false;    // an enemy's shot flew
+    int bubblesCaught = 0;         // 100 points each
+    bool shotAt = false;           // an enemy's shot flew
+    bool shotAtHisHeight = false;  // a shot flew near the hero at the height of his body
     int fistLaunches = 0;
     int attempts = 0;                     // jumps started and fist launches: a miss costs one more
     int highestStandAfterLaunch = 32767;  // world y of the hero standing on an object
     int busRides = 0;                     // times the hero stood on a running bus
     int rideMinX = 32767;                 // the hero's world x range while carried by a bus
     int rideMaxX = -32768;
-    uint32_t stoodOn = 0;      // bit k: the hero stood on an object of kind k
-    bool onFloorAt[128] = {};  // the hero stood on the floor in the 32-pixel column from x -128
+    uint32_t stoodOn = 0;       // bit k: the hero stood on an object of kind k
+    int enemyOverAirX = 32767;  // world x of an enemy seen with nothing under his feet
+    int enemyMinX = 32767;      // the leftmost world x an enemy took
+    bool onFloorAt[128] = {};   // the hero stood on the floor in the 32-pixel column from x -128
 };
 
 inline int floorColumn(int x) { return std::clamp((x + 128) / 32, 0, 127); }
