@@ -163,8 +163,11 @@ def test_play(browser, site):
         phone = Phone(browser, site, size)
         page = phone.page
         page.open()
-        time.sleep(1.0)  # the hero has come down on his start
+        # The hero comes down on his start and stands: the sky above him stays as it is.
+        deadline = time.time() + 10
         still = page.frame()
+        while hero_area_changes(page, still, 0.4) and time.time() < deadline:
+            still = page.frame()
         check(not hero_area_changes(page, still, 0.4), f'{what}: untouched, the hero stands')
         phone.press(1, 'Jump')
         time.sleep(0.2)
@@ -248,7 +251,11 @@ def test_level(browser, site):
     def view():  # the scenery either side of the hero, every fourth pixel
         return region(page, range(10, 150, 4), list(range(0, 100, 4)) + list(range(240, 320, 4)))
 
+    deadline = time.time() + 10
     start = level()
+    while len(set(start.split(','))) <= 1 and time.time() < deadline:
+        time.sleep(0.1)
+        start = level()
     check(len(set(start.split(','))) > 1, 'the score bar shows the level\'s number')
     phone.press(1, 'Right')
     began = time.time()
