@@ -1,10 +1,10 @@
 // What the machine asks of the operating system it runs on: a table of entries that
-// whoever starts the machine hands to machineRun beside the host (the product's main and
-// the scripted host hand posixOs of os/posix/posix_os.h). The machine reaches files, the
-// console, termination signals and the user's folders only through this table, so that
-// another operating system is one more table in a folder of src/os/. Included by the
-// machine, the operating systems, the hosts and the product's main; program code does not
-// include it.
+// whoever starts the machine hands to machineRun beside the host (the desktop's and the
+// page's main and the scripted host hand posixOs of os/posix/posix_os.h, the Windows main
+// win32Os of os/win32/win32_os.h). The machine reaches files, the console, termination
+// signals and the user's folders only through this table, so that another operating
+// system is one more table in a folder of src/os/. Included by the machine, the operating
+// systems, the hosts and the product's main; program code does not include it.
 //
 // Paths are UTF-8 and use '/' between their parts, relative to the current directory or
 // absolute, as the DOS layer builds them. Every entry may be called from the program's
