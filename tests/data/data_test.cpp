@@ -106,7 +106,7 @@ const Needs kNeeds[kLevels] = {
     {.stoodOn = on(kStation) | on(kSlab)},                            // 1: up and over
     {.fistLedgeY = -250, .stoodOn = on(kFist) | on(kHorizontalWay)},  // 2: the fist
     {.busFromX = 560, .busToX = 860, .stoodOn = on(kStation) | on(kHorizontalWay)},  // 3: the bus
-    {.stoodOn = on(kSlab) | on(kDisk)},                    // 4: the stone stair
+    {.stoodOn = on(kSlab)},                                // 4: the stone stair
     {.fistLedgeY = -250, .flies = 2},                      // 5: water flies
     {.bubbles = 2, .stoodOn = on(kIceMan)},                // 6: ice men
     {.shotAt = true, .shotAtHisHeight = true},             // 7: enemies
