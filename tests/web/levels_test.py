@@ -231,6 +231,10 @@ def notice(page):
                            'document.getElementById("notice-text").textContent')
 
 
+def menu_waits(page):
+    return page.b.evaluate('document.getElementById("menu").classList.contains("waiting")')
+
+
 def undo(page):
     page.mark()
     page.b.evaluate('document.getElementById("undo").click()')
@@ -283,6 +287,7 @@ def test_undo(page, work):
           f'the message says what replaced what: "{text}"')
     page.reload()
     check(notice(page) == text, 'it stays, after a reload too')
+    check(menu_waits(page), 'and the menu button, where the panel folds away, says it waits')
     undo(page)
     check(page.download(work) == shipped, 'Undo puts the previous file back byte for byte')
     undo(page)
@@ -297,6 +302,7 @@ def test_undo(page, work):
     page.b.evaluate('document.getElementById("dismiss").click()')
     page.reload()
     check(notice(page) is None, 'Dismiss takes the message away for good')
+    check(not menu_waits(page), 'and the menu button no longer says a message waits')
     check(not page.page_errors(), 'no error on the page')
 
 

@@ -592,12 +592,18 @@ const gamePage = (() => {
   async function showNotice(text) {
     $('notice-text').textContent = text;
     $('notice').hidden = false;
+    // Where the panel is folded behind the menu button, the button shows that a message
+    // waits there, so that the way back is not hidden from a player on a small screen.
+    $('menu').classList.add('waiting');
+    $('menu').title = 'Menu: a message about the levels waits here';
     $('undo').hidden = !(await levelStore.previousExists().catch(() => false));
   }
 
   function dismissNotice() {
     levelStore.dismiss();
     $('notice').hidden = true;
+    $('menu').classList.remove('waiting');
+    $('menu').title = '';
   }
 
   function download() {
