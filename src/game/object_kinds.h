@@ -4,6 +4,8 @@
 // field out does not compile.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -120,8 +122,7 @@ constexpr bool imagesInTheirLists() {
 }
 static_assert(rowsInKindOrder(), "row k of kObjectKinds describes kind k");
 static_assert(imagesInTheirLists(), "every frame of a kind names an entry of its image list");
-// A kind is stored in a byte.
-static_assert(kKindCount <= 256);
+static_assert(kKindCount <= 256, "a kind is stored in a byte");
 }  // namespace object_kinds_check
 
 // The row of a kind, or nullptr for a number no kind has (a damaged level file).
@@ -129,15 +130,23 @@ constexpr const ObjectKindRow* kindRow(uint8_t kind) {
     return kind < kKindCount ? &kObjectKinds[kind] : nullptr;
 }
 
-// Whether the hero's probes treat an object of the kind as solid. A number no kind has is
-// solid, as every object but the water fly is.
-constexpr bool kindBlocksHero(uint8_t kind) {
-    return kind >= kKindCount || (kObjectKinds[kind].flags & kSolid) != 0;
+// For every number a kind byte can hold, whether its kind has a flag; a number no kind has
+// gets the answer given for it. The hero's probes ask it of every object in every update,
+// and one byte looked up is as cheap as a comparison.
+constexpr std::array<bool, 256> kindsWith(uint8_t flag, bool otherNumbers) {
+    std::array<bool, 256> has{};
+    for (int k = 0; k < 256; ++k)
+        has[size_t(k)] = k < kKindCount ? (kObjectKinds[k].flags & flag) != 0 : otherNumbers;
+    return has;
 }
+// A number no kind has is solid, as every object but the water fly is, and no bus.
+inline constexpr std::array<bool, 256> kSolidByKind = kindsWith(kSolid, true);
+inline constexpr std::array<bool, 256> kCarrierByKind = kindsWith(kCarrier, false);
+
+// Whether the hero's probes treat an object of the kind as solid.
+constexpr bool kindBlocksHero(uint8_t kind) { return kSolidByKind[kind]; }
 // Whether an object of the kind is a bus, which carries a hero who stands on it.
-constexpr bool kindCarriesHero(uint8_t kind) {
-    return kind < kKindCount && (kObjectKinds[kind].flags & kCarrier) != 0;
-}
+constexpr bool kindCarriesHero(uint8_t kind) { return kCarrierByKind[kind]; }
 
 // The name of the image a kind is placed with (its frame 0), as the image files carry it
 // ("0L1"); empty for a number no kind has.

@@ -16,14 +16,6 @@ uint16_t levelImages[kLevelImageCount] = {};
 uint16_t advImages[kAdvImageCount] = {};
 uint16_t fireImages[kFireImageCount] = {};
 
-namespace {
-
-// The entries of each list, in the order of SpriteList.
-uint16_t* const kListEntries[] = {heroImages, debImages, levelImages, advImages, fireImages};
-static_assert(std::size(kListEntries) == std::size(kImageListNames));
-
-}  // namespace
-
 void findImagesByName() {
     uint16_t count = imageCount();
     for (uint16_t i = 0; i < count; ++i) {
@@ -36,12 +28,10 @@ void findImagesByName() {
                 continue;
             int16_t number = nameToNumber(name.substr(prefix.size()));
             for (int j = 0; j < list.count; ++j)
-                if (number == list.wanted[j]) kListEntries[l][j] = i;
+                if (number == list.wanted[j]) kImageListEntries[l][j] = i;
         }
     }
 }
-
-uint16_t listImage(SpriteList list, uint8_t entry) { return kListEntries[list][entry]; }
 
 void drawSprite(int16_t x, int16_t y, uint16_t image) {
     if (image >= imageCount()) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 // The image files the game's images come from, in load order. Their images are numbered
@@ -50,8 +51,12 @@ inline std::string imageListEntryName(SpriteList list, uint8_t entry) {
     const ImageListNames& l = kImageListNames[list];
     return std::string(l.prefix) + std::to_string(l.wanted[entry]);
 }
-// The image number an entry of a list holds.
-uint16_t listImage(SpriteList list, uint8_t entry);
+// The image number an entry of a list holds; inline, as the world update asks it of the
+// fists and score bars in every update.
+inline uint16_t* const kImageListEntries[] = {heroImages, debImages, levelImages, advImages,
+                                              fireImages};
+static_assert(std::size(kImageListEntries) == std::size(kImageListNames));
+inline uint16_t listImage(SpriteList list, uint8_t entry) { return kImageListEntries[list][entry]; }
 
 // Entries of heroImages.
 enum HeroImage : uint8_t {
