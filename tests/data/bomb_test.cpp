@@ -14,15 +14,11 @@
 #include "hosts/scripted/scripted.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
+#include "shipped_images.h"
 
 TEST(ShippedArt, FlyBombsFallClearOfTheFlyAndDamageAHouse) {
-    machineReset(MachineConfig{});
-    graphicsInit();
-    setWorkBufferSize(65000);
-    ASSERT_TRUE(allocWorkBuffer());
-    for (const char* f : kGameImageFiles)
-        ASSERT_EQ(loadImageFile(std::string(SOURCE_DIR) + "/data/" + f), 0) << f;
-    findImagesByName();
+    const ShippedImages art;
+    ASSERT_TRUE(art.loaded) << "the shipped image files load";
 
     setDefaultLevel(currentLevel);
     currentLevel.boundBottom = 400;

@@ -15,6 +15,7 @@
 #include "graphics/library.h"
 #include "hosts/scripted/scripted.h"
 #include "machine/machine.h"
+#include "shipped_images.h"
 
 TEST(ShippedArt, EveryKindIsPlacedWithTheImageTheGameShowsItWith) {
     Manifest m;
@@ -22,13 +23,8 @@ TEST(ShippedArt, EveryKindIsPlacedWithTheImageTheGameShowsItWith) {
     ASSERT_TRUE(readManifest(std::string(SOURCE_DIR) + "/assets/sprites.txt", m, error)) << error;
     const KindImageFn placed = placedImages(m);
 
-    machineReset(MachineConfig{});
-    graphicsInit();
-    setWorkBufferSize(65000);
-    ASSERT_TRUE(allocWorkBuffer());
-    for (const char* f : kGameImageFiles)
-        ASSERT_EQ(loadImageFile(std::string(SOURCE_DIR) + "/data/" + f), 0) << f;
-    findImagesByName();
+    const ShippedImages art;
+    ASSERT_TRUE(art.loaded) << "the shipped image files load";
 
     for (const ObjectKindRow& row : kObjectKinds) {
         const int16_t shown = kindImage(row.kind, 0);
