@@ -78,6 +78,28 @@ std::string windowTitleText(const WindowTitle& t) {
            led(t.leds & 4, "Caps Lock");
 }
 
+void titleShowLeds(TitleState& t, uint8_t leds, void (*retitle)()) {
+    t.parts.leds = leds & 7;
+    retitle();
+}
+
+void titleShowPaused(TitleState& t, bool paused, void (*retitle)()) {
+    t.parts.paused = paused;
+    retitle();
+}
+
+void titleShowNote(TitleState& t, const std::string& text, uint64_t nowMs, void (*retitle)()) {
+    t.parts.note = text;
+    t.noteUntil = nowMs + kNoteMs;
+    retitle();
+}
+
+void titleExpireNote(TitleState& t, uint64_t nowMs, void (*retitle)()) {
+    if (t.parts.note.empty() || nowMs < t.noteUntil) return;
+    t.parts.note.clear();
+    retitle();
+}
+
 bool takeChangedLines(ShownScreen& shown, bool whole, std::vector<uint8_t>& changed) {
     const int lines = displayHeight();
     const bool all = whole || lines != shown.lines ||

@@ -40,6 +40,20 @@ struct WindowTitle {
 };
 // The program's name, PAUSED while paused, the note and the three lock lights.
 std::string windowTitleText(const WindowTitle& t);
+// The title with when its note goes, in the milliseconds of the host's clock.
+struct TitleState {
+    WindowTitle parts;
+    uint64_t noteUntil = 0;
+};
+// A note stays this long in the title.
+constexpr uint64_t kNoteMs = 4000;
+// Each sets a part of the title and calls retitle, the host's call that puts the title on
+// its window.
+void titleShowLeds(TitleState& t, uint8_t leds, void (*retitle)());
+void titleShowPaused(TitleState& t, bool paused, void (*retitle)());
+void titleShowNote(TitleState& t, const std::string& text, uint64_t nowMs, void (*retitle)());
+// Takes the note away (and calls retitle) once its time is up at nowMs; else does nothing.
+void titleExpireNote(TitleState& t, uint64_t nowMs, void (*retitle)());
 
 // ---- What the window shows ----
 // The displayed lines' bytes and the DAC that the window's picture was made from.

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "hosts/common/pad_map.h"
+#include "hosts/common/pause_clock.h"
 #include "hosts/common/pc_keys.h"
 #include "hosts/common/screen_window.h"
 #include "hosts/sdl/host_sdl_keymap.h"
@@ -39,8 +40,7 @@ timespec clockOrigin{};
 // ends that one. Meanwhile the program hears no input at all.
 bool pausedByKey = false, pausedByFocus = false;
 bool hadFocus = false;
-uint64_t pausedBefore = 0;  // wall-clock time spent paused in earlier pauses
-uint64_t pauseBegan = 0;    // the wall clock when this pause began
+PauseClock pauseClock;  // the machine's clock: the wall clock less the pauses
 
 uint64_t lastPump = 0;
 bool pumpedOnce = false;
@@ -191,13 +191,8 @@ void setPause(bool on, bool byFocus) {
     else
         pausedByKey = pausedByFocus = false;  // the Pause key ends any pause
     if (was == paused()) return;
-    const uint64_t wall = wallNow();
-    if (paused()) {
-        pauseBegan = wall;
-    } else {
-        pausedBefore += wall - pauseBegan;
-        if (sdlWindow() != nullptr) catchUpInput();
-    }
+    pauseClockSet(pauseClock, paused(), wallNow());
+    if (!paused() && sdlWindow() != nullptr) catchUpInput();
     showPaused(paused());
     presentDimmed(paused());
 }
@@ -329,10 +324,7 @@ void sleepNs(uint64_t ns) {
 
 }  // namespace
 
-uint64_t sdlNow() {
-    const uint64_t wall = wallNow();
-    return wall - pausedBefore - (paused() ? wall - pauseBegan : 0);
-}
+uint64_t sdlNow() { return pauseClockNow(pauseClock, wallNow()); }
 
 void sdlWaitUntil(uint64_t deadline) {
     // Paused, the machine's clock stands: the wait lasts until the pause ends.

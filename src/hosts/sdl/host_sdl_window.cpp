@@ -21,9 +21,7 @@ namespace {
 bool videoReady = false;  // the SDL video subsystem is initialised
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
-WindowTitle title;      // the lock LEDs, the pause and a passing note
-Uint64 noteUntil = 0;  // SDL's milliseconds when the note goes
-constexpr Uint64 kNoteMs = 4000;
+TitleState title;  // the lock LEDs, the pause and a passing note
 int connectionFd = -1;
 bool talked = true;
 
@@ -98,7 +96,7 @@ void watchWindowSystem() {}
 void readTrueSize() {}
 #endif
 
-std::string windowTitle() { return windowTitleText(title); }
+std::string windowTitle() { return windowTitleText(title.parts); }
 
 void retitle() {
     if (window == nullptr) return;
@@ -288,7 +286,7 @@ bool openWindow() {
 
 void closeWindow() {
     connectionFd = -1;
-    title.note.clear();
+    title.parts.note.clear();
     trueW = trueH = 0;
     // A display that is gone cannot be asked to destroy anything.
     const bool reachable = lost != Loss::DisplayGone;
@@ -331,27 +329,13 @@ const char* windowLost() {
     }
 }
 
-void showLeds(uint8_t leds) {
-    title.leds = leds & 7;
-    retitle();
-}
+void showLeds(uint8_t leds) { titleShowLeds(title, leds, retitle); }
 
-void showPaused(bool paused) {
-    title.paused = paused;
-    retitle();
-}
+void showPaused(bool paused) { titleShowPaused(title, paused, retitle); }
 
-void showNote(const std::string& text) {
-    title.note = text;
-    noteUntil = SDL_GetTicks64() + kNoteMs;
-    retitle();
-}
+void showNote(const std::string& text) { titleShowNote(title, text, SDL_GetTicks64(), retitle); }
 
-void expireNote() {
-    if (title.note.empty() || SDL_GetTicks64() < noteUntil) return;
-    title.note.clear();
-    retitle();
-}
+void expireNote() { titleExpireNote(title, SDL_GetTicks64(), retitle); }
 
 namespace {
 // The window position at the centre of a screen pixel.

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "hosts/common/pad_map.h"
+#include "hosts/common/pause_clock.h"
 #include "hosts/common/screen_window.h"
 #include "hosts/win32/win32_input.h"
 #include "hosts/win32/win32_pad.h"
@@ -48,8 +49,7 @@ bool coarseTimer = false;  // the plain timer, with the system tick at 1 ms
 // (Windows runs its own loop meanwhile) holds it too. Meanwhile the program hears no input.
 bool pausedByKey = false, pausedByFocus = false, pausedByMove = false;
 bool hadFocus = false;
-uint64_t pausedBefore = 0;
-uint64_t pauseBegan = 0;
+PauseClock pauseClock;  // the machine's clock: the wall clock less the pauses
 
 uint64_t lastPump = 0;
 bool pumpedOnce = false;
@@ -126,13 +126,8 @@ void setPause(bool on, bool& cause) {
     const bool was = paused();
     cause = on;
     if (was == paused()) return;
-    const uint64_t wall = wallNow();
-    if (paused()) {
-        pauseBegan = wall;
-    } else {
-        pausedBefore += wall - pauseBegan;
-        if (win32Window() != nullptr) catchUpInput();
-    }
+    pauseClockSet(pauseClock, paused(), wallNow());
+    if (!paused() && win32Window() != nullptr) catchUpInput();
     showPaused(paused());
     presentDimmed(paused());
 }
@@ -344,10 +339,7 @@ LRESULT CALLBACK windowMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, msg, wp, lp);
 }
 
-uint64_t win32Now() {
-    const uint64_t wall = wallNow();
-    return wall - pausedBefore - (paused() ? wall - pauseBegan : 0);
-}
+uint64_t win32Now() { return pauseClockNow(pauseClock, wallNow()); }
 
 void win32WaitUntil(uint64_t deadline) {
     // Paused, the machine's clock stands: the wait lasts until the pause ends.

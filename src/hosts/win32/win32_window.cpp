@@ -12,13 +12,11 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"BrumletWindow";
 constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
-constexpr ULONGLONG kNoteMs = 4000;
 
 HWND window = nullptr;
 HDC dc = nullptr;
 bool classMade = false;
-WindowTitle title;  // the lock LEDs, the pause and a passing note
-ULONGLONG noteUntil = 0;
+TitleState title;  // the lock LEDs, the pause and a passing note
 // Full screen: a borderless window over the whole monitor; the windowed place is kept.
 bool fullscreen = false;
 WINDOWPLACEMENT windowedPlace{sizeof(WINDOWPLACEMENT)};
@@ -52,7 +50,7 @@ void outerSize(int w, int h, UINT dpi, int& ow, int& oh) {
     oh = r.bottom - r.top;
 }
 
-std::string windowTitle() { return windowTitleText(title); }
+std::string windowTitle() { return windowTitleText(title.parts); }
 
 void retitle() {
     if (window != nullptr) SetWindowTextW(window, wide(windowTitle()).c_str());
@@ -108,7 +106,7 @@ bool openWindow(WNDPROC handler) {
 }
 
 void closeWindow() {
-    title.note.clear();
+    title.parts.note.clear();
     if (window == nullptr) return;
     if (dc != nullptr) ReleaseDC(window, dc);
     dc = nullptr;
@@ -175,27 +173,13 @@ void dpiChanged(const RECT& r) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void showLeds(uint8_t leds) {
-    title.leds = leds & 7;
-    retitle();
-}
+void showLeds(uint8_t leds) { titleShowLeds(title, leds, retitle); }
 
-void showPaused(bool paused) {
-    title.paused = paused;
-    retitle();
-}
+void showPaused(bool paused) { titleShowPaused(title, paused, retitle); }
 
-void showNote(const std::string& text) {
-    title.note = text;
-    noteUntil = GetTickCount64() + kNoteMs;
-    retitle();
-}
+void showNote(const std::string& text) { titleShowNote(title, text, GetTickCount64(), retitle); }
 
-void expireNote() {
-    if (title.note.empty() || GetTickCount64() < noteUntil) return;
-    title.note.clear();
-    retitle();
-}
+void expireNote() { titleExpireNote(title, GetTickCount64(), retitle); }
 
 std::wstring wide(const std::string& s) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
