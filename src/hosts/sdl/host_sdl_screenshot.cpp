@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/png_writer.h"
-#include "hosts/common/screen_window.h"
+#include "hosts/common/screenshot.h"
 #include "hosts/sdl/host_sdl_window.h"
 #include "machine/machine.h"
 #include "machine/os.h"
@@ -43,13 +42,7 @@ void takeScreenshot() {
         showNote("cannot save a screenshot in " + folder);
         return;
     }
-    const std::string name = freshScreenshotName(folder, exists);
     const DrawableSize d = drawable();
     const SDL_Rect vp = viewport(d.w, d.h);
-    const std::string native = name + ".png";
-    const std::string windowed =
-        name + "-" + std::to_string(vp.w) + "x" + std::to_string(vp.h) + ".png";
-    const bool saved = writePng(native, frame.data(), kScreenWidth, lines) &&
-                       writePng(windowed, scaledFrame(frame, lines, vp.w, vp.h).data(), vp.w, vp.h);
-    showNote(saved ? "screenshot " + native : "cannot save a screenshot in " + folder);
+    showNote(saveScreenshot(folder, frame, lines, vp.w, vp.h, exists));
 }

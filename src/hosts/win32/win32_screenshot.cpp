@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/common/png_writer.h"
 #include "hosts/common/screen_window.h"
+#include "hosts/common/screenshot.h"
 #include "hosts/win32/win32_window.h"
 #include "machine/machine.h"
 #include "machine/os.h"
@@ -30,12 +30,6 @@ void takeScreenshot() {
         showNote("cannot find the Pictures folder");
         return;
     }
-    const std::string name = freshScreenshotName(folder, exists);
     const ScreenRect vp = pictureRect();
-    const std::string native = name + ".png";
-    const std::string windowed =
-        name + "-" + std::to_string(vp.w) + "x" + std::to_string(vp.h) + ".png";
-    const bool saved = writePng(native, frame.data(), kScreenWidth, lines) &&
-                       writePng(windowed, scaledFrame(frame, lines, vp.w, vp.h).data(), vp.w, vp.h);
-    showNote(saved ? "screenshot " + native : "cannot save a screenshot in " + folder);
+    showNote(saveScreenshot(folder, frame, lines, vp.w, vp.h, exists));
 }
