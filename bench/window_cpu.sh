@@ -14,23 +14,7 @@ set -euo pipefail
 seconds="${2:-20}"
 source "$(dirname "$0")/xvfb.sh"
 
-ticks="$(getconf CLK_TCK)"
-cpuTicks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-# The walk back and forth, in the background until stopped.
-walker=""
-startWalking() {
-    (while :; do
-        xdotool keydown Right; sleep 2.4; xdotool keyup Right
-        xdotool keydown Left; sleep 2.4; xdotool keyup Left
-    done) &
-    walker=$!
-}
-stopWalking() {
-    kill "$walker" 2>/dev/null || true
-    wait "$walker" 2>/dev/null || true
-    xdotool keyup Right keyup Left
-}
 
 # measure NAME KEY ARGS...: starts the program, waits for its window, holds KEY (nothing
 # for "-", the walk back and forth for "walk"), and prints the CPU share over the stretch.

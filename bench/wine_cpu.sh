@@ -22,8 +22,6 @@ export WINEPREFIX="${WINEPREFIX:-$winBuild/wineprefix}" WINEDEBUG=-all
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true; cleanup' EXIT
 
-ticks="$(getconf CLK_TCK)"
-cpuTicks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 # The processes of the prefix other than the program: wineserver and wine's services.
 wineOwn() {
     local pid
@@ -40,19 +38,6 @@ wineTicks() {
     echo "$sum"
 }
 
-walker=""
-startWalking() {
-    (while :; do
-        xdotool keydown Right; sleep 2.4; xdotool keyup Right
-        xdotool keydown Left; sleep 2.4; xdotool keyup Left
-    done) &
-    walker=$!
-}
-stopWalking() {
-    kill "$walker" 2>/dev/null || true
-    wait "$walker" 2>/dev/null || true
-    xdotool keyup Right keyup Left
-}
 
 # measure NAME WHAT PROGRAM ARGS...: WHAT is "walk" or "-" (idle).
 measure() {

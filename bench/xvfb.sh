@@ -53,3 +53,22 @@ endByEsc() {
     wait "$gamePid" 2>/dev/null || true
     gamePid=""
 }
+
+# A process's CPU time in clock ticks (user and system), 0 once it is gone.
+ticks="$(getconf CLK_TCK)"
+cpuTicks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+
+# The walk back and forth, in the background until stopped.
+walker=""
+startWalking() {
+    (while :; do
+        xdotool keydown Right; sleep 2.4; xdotool keyup Right
+        xdotool keydown Left; sleep 2.4; xdotool keyup Left
+    done) &
+    walker=$!
+}
+stopWalking() {
+    kill "$walker" 2>/dev/null || true
+    wait "$walker" 2>/dev/null || true
+    xdotool keyup Right keyup Left
+}
